@@ -1,0 +1,38 @@
+#pragma once
+
+#include "LoadObserver.h"
+#include "TalvorEconomy.h"
+
+#include <optional>
+#include <string>
+
+// The one document: the model with its settings and registries, and the commands that act
+// on it as a whole. Commands return an error message on failure, nothing on success.
+class CBrennicDoc : public TalvorEconomy {
+public:
+    // Shown when loading or the first run fails part-way; "/n" is two characters.
+    static constexpr const char* LoadErrorText = "Error Occurred during file load/n Check file";
+
+    struct OpenOutcome {
+        bool ok = false;        // the model was read and simulated
+        std::string message;    // why not, naming the file and the reason
+    };
+
+    std::string PathName;
+
+    // The new-document step: the registries empty, settings stay.
+    bool onNewDocument();
+
+    // Open on a path (the file dialog is the shell's): extension, parse, read, resolve,
+    // run. A failure leaves the previous model and path untouched.
+    OpenOutcome open(const std::string& path, LoadObserver* observer = nullptr);
+
+    // The reduced XML picture of the model that Save and Save As write.
+    std::optional<std::string> save(const std::string& path) const;
+    // The complete model file, in the reader's own format, as loaded.
+    std::optional<std::string> saveModel(const std::string& path) const;
+    // Every series and link flow, period by period.
+    std::optional<std::string> exportCsv(const std::string& path) const;
+    // Runs the simulation again from the loaded state.
+    void calculate();
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "EntityKind.h"
+#include "TalvorEntityData.h"
+#include "TalvorEntityLink.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One economic agent: a consumer, a producer or a government.
+class TalvorEntity {
+public:
+    TalvorEntity() = default;
+    TalvorEntity(const TalvorEntity& other) = default;
+    // Copies the loaded fields; keeps this entity's LinkAmounts and Visible.
+    TalvorEntity& operator=(const TalvorEntity& other);
+    virtual ~TalvorEntity() = default;
+
+    EntityKind Kind = EntityKind::Producer;
+    std::string Name;
+    std::string GovName;
+    std::string Type;
+    std::string Description;
+    uint8_t R = 0, G = 0, B = 0;
+    std::vector<double> LinkAmounts;
+    double MaxCash = 0;
+    double Balance = 0;
+    double Count = 0;
+    double ProfitMargin = 0;
+    double TaxRate = 0;
+    double InvestmentRate = 0;
+    double StabilityTaxRate = 0;
+    double StabilityPercent = 0;
+    TalvorEntityData Data;
+    std::vector<TalvorEntityLink> Links;
+    bool Visible = true;
+
+    // The flow of the first link of that name, else Data.getSeries(name).
+    TalvorEntityDataTimeSeries& findSeries(const std::string& name);
+
+    // Per-entity run set-up for n periods: the kind's series, colours, period 0.
+    void prepareForRun(uint32_t n);
+    // Period settlement: balance from inflows and expenses, short entities' flows scaled.
+    void settle(uint32_t i);
+
+    // The four phases of a period; each branches on Kind.
+    void startPeriod(uint32_t i);
+    void purchasePhase(uint32_t i);
+    void paymentPhase(uint32_t i);
+    void populationPhase(uint32_t i);
+};

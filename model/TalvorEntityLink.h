@@ -1,0 +1,48 @@
+#pragma once
+
+#include "EntityKind.h"
+#include "LinkType.h"
+#include "TalvorEntityDataTimeSeries.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TalvorEntityData;
+
+// A directed money relation from its owner (Source, which pays) to its target.
+class TalvorEntityLink {
+public:
+    TalvorEntityLink() = default;
+    // Copies every field but the colour, which the run set-up gives.
+    TalvorEntityLink(const TalvorEntityLink& other);
+    TalvorEntityLink& operator=(const TalvorEntityLink& other);
+    virtual ~TalvorEntityLink() = default;
+
+    std::string Name;
+    std::string LinkTo;
+    std::string LinkToGov;
+    LinkType TypeCode = LinkType::None;
+    EntityKind OwnerKind = EntityKind::Producer;
+    std::string Type;
+    std::string Description;
+    std::string ProductName;
+    uint8_t R = 0, G = 0, B = 0;
+    bool UseConstant = false;
+    double LinkValue = 0;
+    double LinkFactor = 1.0;
+    TalvorEntityDataTimeSeries Flow;
+    std::vector<double> Route;  // x, y, z of each point of the diagram polyline
+    TalvorEntityData* Source = nullptr;  // not owned
+    TalvorEntityData* Target = nullptr;  // not owned
+
+    // Sets Type, and TypeCode by the exact type name (OwnerKind decides "Investment");
+    // an unknown name leaves TypeCode as it was.
+    void setType(const std::string& typeName);
+
+    // The amount the link's rule asks for at period i (0 when unresolved or i is 0).
+    double computeAmount(uint32_t i);
+
+    // Sets Target and the seven-point route from the owner's OutAnchor to the target's InAnchor.
+    void buildRoute(TalvorEntityData& target);
+};

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, the
+# AddressSanitizer/UndefinedBehaviorSanitizer build of the headless suites, and the fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$PWD
+
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== Build (RelWithDebInfo) =="
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+
+echo "== Tests =="
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+echo "== Sanitizer build and tests =="
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIC_SANITIZE=ON \
+      -DBRENNIC_WITH_APP=OFF -DBRENNIC_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$jobs"
+(cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 900)
+
+if [ -x fuzz/run.sh ]; then
+  echo "== Fuzzing the model reader =="
+  fuzz/run.sh
+fi
+
+echo "All test stages passed."
