@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class ContextBinding;
+
+// One bitmap font held as OpenGL display lists, one list per character 32 to 127:
+// list listBase + k draws character 32 + k as a bitmap and advances the raster position.
+class DisplayFont {
+public:
+    static constexpr int FirstChar = 32;
+    static constexpr int CharCount = 96;
+
+    DisplayFont() = default;
+    DisplayFont(const DisplayFont&) = default;
+    DisplayFont& operator=(const DisplayFont&) = default;
+    virtual ~DisplayFont() = default;
+
+    std::string name;
+    std::string face;
+    int32_t height = 0;         // pixels, as asked for; callers use it as the line height
+    uint32_t listBase = 0;      // list of character 32; meaningful only once created
+    bool created = false;
+
+    // The font file drawn in place of face (the face is matched by fontconfig, which
+    // substitutes when it is not installed). Empty until created.
+    std::string fontFile;
+    // Why glyphs are missing, when they are; the lists then exist but draw nothing.
+    std::string problem;
+
+    // Makes the glyph lists in the current context. Called only by the font manager.
+    void create(const ContextBinding* deviceContext, const std::string& name,
+                const std::string& face, int height, int weight, int italic, int underline);
+
+    // Draws text at the current raster position in the current colour; the list base is
+    // restored afterwards. Empty text, or a font never created, changes no GL state at all.
+    void print(std::string_view text) const;
+
+    // Deletes the display lists; the context they were made in must be current.
+    void release();
+};

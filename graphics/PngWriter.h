@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Image.h"
+
+#include <optional>
+#include <string>
+
+// Writes image as an 8-bit RGBA PNG. Returns why it could not, or nothing on success;
+// a failed write leaves no partial file behind.
+std::optional<std::string> writePng(const std::string& path, const Image& image);
