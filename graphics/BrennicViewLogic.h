@@ -5,6 +5,7 @@
 #include "ViewMode.h"
 
 #include <cstdint>
+#include <limits>
 
 class CBrennicDoc;
 class ContextBinding;
@@ -38,8 +39,9 @@ public:
     int32_t lastMouseX = 0;
     int32_t lastMouseY = 0;
     // Green lines at the first and last period of the run, set at every draw; both stay
-    // undrawn while the run has no periods.
-    double markerX[2] = {0, 0};
+    // undrawn (not a number) while the run has no periods.
+    double markerX[2] = {std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::quiet_NaN()};
     RenderViewPort viewport;
     ViewMode viewMode = ViewMode::EntityRelationship;
 

@@ -1,0 +1,16 @@
+#pragma once
+
+class DisplayFont;
+class RenderViewPort;
+class TalvorEconomy;
+class TalvorEntity;
+
+// The relationship diagram: every entity as a wire square of side 2 at its position with
+// its name beginning at the centre, and every link as its route, all in the entity's
+// colour. Draws into the scene the viewport's drawScene has set up; reads only.
+void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy& economy);
+
+// One entity and its link routes. font may be none: the name is then left out. A square
+// at a non-finite position, and route points that are not finite, are left out.
+void drawEntityNode(const RenderViewPort& viewport, const DisplayFont* font,
+                    const TalvorEntity& entity);

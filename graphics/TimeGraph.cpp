@@ -1,0 +1,238 @@
+#include "TimeGraph.h"
+
+#include "BrennicViewLogic.h"
+#include "DisplayFont.h"
+#include "ForEachEntity.h"
+#include "NumberText.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double MinZoom = 0.001;
+constexpr double MaxZoom = 1000;
+constexpr double GridTop = 100;
+// Far beyond any plotted percentage, yet safe to hand to single-precision GL.
+constexpr double LargestDrawable = 1e30;
+
+bool drawable(double v) { return std::isfinite(v) && std::fabs(v) <= LargestDrawable; }
+
+// The data rectangle the window shows, widened by a grid step so that lines and labels
+// just outside still start where they would.
+struct VisibleRange {
+    double xMin, xMax, yMin, yMax;
+};
+
+VisibleRange visibleRange(const BrennicViewLogic& view, int32_t w, int32_t h, double step)
+{
+    const double halfW = w * 0.5 / view.graphZoom;
+    const double halfH = h * 0.5 / view.graphZoom;
+    return {view.graphPanX - halfW - step, view.graphPanX + halfW + step,
+            view.graphPanY - halfH - step, view.graphPanY + halfH + step};
+}
+
+// Multiples of step from the first at or above max(0, from), up to limit (inclusive or
+// not). Counting by index keeps the values exact multiples and the count bounded by what
+// is on screen.
+template <typename Visit>
+void forGridMultiples(double step, double from, double to, double limit, bool inclusive,
+                      Visit&& visit)
+{
+    const double first = std::max(0.0, std::ceil(from / step));
+    // Where i + 1 == i (pans far beyond any real run) there is no next line to reach.
+    for (double i = first; i + 1 != i; i += 1) {
+        const double v = i * step;
+        if (v > to) break;
+        if (inclusive ? !(v <= limit) : !(v < limit)) break;
+        visit(v);
+    }
+}
+
+void print(const DisplayFont* font, const std::string& text)
+{
+    if (font) font->print(text);
+}
+
+void printHeadsUp(const BrennicViewLogic& view, const TalvorEconomy& economy,
+                  const DisplayFont* font, int32_t w, int32_t h)
+{
+    const double lineHeight = font ? font->height * 1.5 : 0;
+    const double x = w * 0.5;
+    const double top = h * 0.9 - lineHeight;
+    glColor4d(1, 1, 1, 1);
+    glRasterPos2d(x, top);
+    print(font, "Pos X " + numberText(view.graphPanX) + " Y " + numberText(view.graphPanY));
+    glRasterPos2d(x, top - lineHeight);
+    print(font, "100 = " + numberText(economy.MaxTotalCash) + " (largest total cash)");
+    glRasterPos2d(x, top - 2 * lineHeight);
+    print(font, "x axis: years");
+}
+
+void printLabel(const DisplayFont* font, double value, double step, double x, double y)
+{
+    glRasterPos2d(x, y);
+    print(font, numberText(std::fabs(value) < step / 10 ? 0.0 : value));
+}
+
+void drawGrid(const BrennicViewLogic& view, double dataYears, double step, const VisibleRange& seen)
+{
+    glLineWidth(1.0f);
+    glColor4ubv(view.gridColour);
+    glBegin(GL_LINES);
+    forGridMultiples(step, seen.xMin, seen.xMax, dataYears, false, [](double x) {
+        glVertex2d(x, 0);
+        glVertex2d(x, GridTop);
+    });
+    if (!std::isnan(dataYears)) {
+        // Only the part on screen: the same pixels, without handing GL an infinite end.
+        const double left = std::max(std::min(0.0, dataYears), seen.xMin);
+        const double right = std::min(std::max(0.0, dataYears), seen.xMax);
+        if (left <= right) {
+            forGridMultiples(step, seen.yMin, seen.yMax, GridTop, true, [&](double y) {
+                glVertex2d(left, y);
+                glVertex2d(right, y);
+            });
+        }
+    }
+    glEnd();
+}
+
+void drawAxisLabels(const DisplayFont* font, double dataYears, double step, const VisibleRange& seen)
+{
+    glColor4d(0.5, 0.5, 0.5, 0.5);
+    if (dataYears >= 0) {
+        forGridMultiples(step, seen.xMin, seen.xMax, dataYears, true,
+                         [&](double x) { printLabel(font, x, step, x, 0); });
+    }
+    forGridMultiples(step, seen.yMin, seen.yMax, GridTop, true,
+                     [&](double y) { printLabel(font, y, step, 0, y); });
+}
+
+void drawMarkers(const BrennicViewLogic& view)
+{
+    glColor4d(0, 1, 0, 1);
+    glBegin(GL_LINES);
+    for (double x : view.markerX) {
+        if (!drawable(x)) continue;
+        glVertex2d(x, 0);
+        glVertex2d(x, GridTop);
+    }
+    glEnd();
+}
+
+// The line through the drawable points, broken where a point is not drawable.
+void drawSeriesLine(const std::vector<double>& times, const std::vector<double>& values,
+                    std::size_t n)
+{
+    bool open = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!drawable(times[i]) || !drawable(values[i])) {
+            if (open) glEnd();
+            open = false;
+            continue;
+        }
+        if (!open) glBegin(GL_LINE_STRIP);
+        open = true;
+        glVertex2d(times[i], values[i]);
+    }
+    if (open) glEnd();
+}
+
+void drawSeriesPoints(const std::vector<double>& times, const std::vector<double>& values,
+                      std::size_t n)
+{
+    glPointSize(3.0f);
+    glBegin(GL_POINTS);
+    for (std::size_t i = 0; i < n; ++i)
+        if (drawable(times[i]) && drawable(values[i])) glVertex2d(times[i], values[i]);
+    glEnd();
+}
+
+}  // namespace
+
+double timeGraphGridStep(double zoom)
+{
+    const double k = std::trunc(std::log10(zoom));
+    return std::pow(10.0, 1 - k);
+}
+
+void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t outerWidth,
+                   int32_t outerHeight)
+{
+    if (std::isnan(view.graphZoom)) view.graphZoom = 1.0;
+    view.graphZoom = std::clamp(view.graphZoom, MinZoom, MaxZoom);
+    if (!std::isfinite(view.graphPanX)) view.graphPanX = view.graphPanMin[0];
+    if (!std::isfinite(view.graphPanY)) view.graphPanY = view.graphPanMin[1];
+    const double step = timeGraphGridStep(view.graphZoom);
+    const double dataYears = economy.DataYears;
+
+    const int32_t w = outerWidth;
+    const int32_t h = outerHeight;
+    view.windowWidth = w;
+    view.windowHeight = h;
+    if (w <= 0 || h <= 0) return;   // a minimised window has nothing to show
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, w, 0, h);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    glClearColor(0, 0, 0, 0.5f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+
+    const DisplayFont* font = view.viewport.getFont(RendererOGL::MainFont);
+    printHeadsUp(view, economy, font, w, h);
+
+    glTranslated(w * 0.5, h * 0.5, 0);
+    glTranslated(-view.graphZoom * view.graphPanX, -view.graphZoom * view.graphPanY, 0);
+    glScaled(view.graphZoom, view.graphZoom, view.graphZoom);
+
+    // Everything lies at z = 0 under a less-than depth test, so what is drawn first stays
+    // on top: series and their names over the grid, the grid over the axis labels.
+    forEachEntity(economy, [&](const TalvorEntity& entity) {
+        drawEntitySeries(entity, economy.TimeAxis, font);
+    });
+    const VisibleRange seen = visibleRange(view, w, h, step);
+    drawGrid(view, dataYears, step, seen);
+    drawAxisLabels(font, dataYears, step, seen);
+    drawMarkers(view);
+}
+
+void drawEntitySeries(const TalvorEntity& entity, const std::vector<double>& timeAxis,
+                      const DisplayFont* font)
+{
+    if (!entity.Visible) return;
+    float width = 3.0f;
+    for (const auto& [name, series] : entity.Data.Series) {
+        const std::vector<double>& values = series.ScaledValues;
+        if (!series.Visible || values.empty()) continue;
+        const std::size_t n = std::min(values.size(), timeAxis.size());
+        glLineWidth(width);
+        glColor4ub(series.R, series.G, series.B, 255);
+        drawSeriesLine(timeAxis, values, n);
+        drawSeriesPoints(timeAxis, values, n);
+
+        // The name goes after the last point actually drawn.
+        std::size_t last = n;
+        while (last > 0 && !(drawable(timeAxis[last - 1]) && drawable(values[last - 1]))) --last;
+        if (last > 0) {
+            glPushMatrix();
+            glColor4d(0, 1, 0, 1);
+            glTranslated(timeAxis[last - 1], values[last - 1], 0);
+            glRasterPos2d(0, 0);
+            print(font, entity.Name);
+            glPopMatrix();
+        }
+        width = 1.0f;
+    }
+}

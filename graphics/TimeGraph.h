@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class BrennicViewLogic;
+class DisplayFont;
+class TalvorEconomy;
+class TalvorEntity;
+
+// The time graph: every visible entity's visible series against time in years, over a
+// grid of 0 .. DataYears by 0 .. 100 (percent of the run's largest total cash), panned and
+// zoomed by the view's graph fields. Replaces whatever the frame held, in a 2-D projection
+// over the whole outerWidth × outerHeight window. Brings the view's zoom and pan back
+// within their limits and records the window size.
+void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t outerWidth,
+                   int32_t outerHeight);
+
+// One entity's visible series, each as a line with a dot per period and the entity's name
+// in green after its last point; the first plotted series is drawn wider. Nothing for an
+// entity whose Visible is false. Non-finite values are skipped and break the line.
+void drawEntitySeries(const TalvorEntity& entity, const std::vector<double>& timeAxis,
+                      const DisplayFont* font);
+
+// The grid spacing for a zoom: 10^(1-k), k = log10(zoom) truncated toward zero, so the
+// lines stay 10 to 100 pixels apart.
+double timeGraphGridStep(double zoom);
