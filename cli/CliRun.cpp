@@ -1,0 +1,58 @@
+#include "CliRun.h"
+
+#include "CBrennicDoc.h"
+#include "CliSummary.h"
+
+#include <ostream>
+
+namespace {
+
+class PrintingObserver : public LoadObserver {
+public:
+    explicit PrintingObserver(std::ostream& err) : err_(err) {}
+    void linkNotFound(const std::string& text) override { err_ << "Link Not found!: " << text << '\n'; }
+
+private:
+    std::ostream& err_;
+};
+
+using Writer = std::optional<std::string> (CBrennicDoc::*)(const std::string&) const;
+
+bool write(const CBrennicDoc& document, Writer writer, const std::optional<std::string>& path,
+           std::ostream& err)
+{
+    if (!path) {
+        return true;
+    }
+    if (auto failure = (document.*writer)(*path)) {
+        err << "brennic-cli: " << *failure << '\n';
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    CBrennicDoc document;
+    document.onNewDocument();
+    PrintingObserver observer(err);
+    CBrennicDoc::OpenOutcome outcome = document.open(options.model, &observer);
+    if (!outcome.ok) {
+        err << "brennic-cli: " << outcome.message << '\n';
+        return 1;
+    }
+    for (int run = 0; run < options.calculate; ++run) {
+        document.calculate();
+    }
+    if (!write(document, &CBrennicDoc::exportCsv, options.csv, err)
+        || !write(document, &CBrennicDoc::save, options.save, err)
+        || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)) {
+        return 1;
+    }
+    if (options.summary) {
+        out << cliSummary(document);
+    }
+    return 0;
+}

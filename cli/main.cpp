@@ -1,0 +1,21 @@
+#include "CliOptions.h"
+#include "CliRun.h"
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    auto parsed = parseCliOptions(arguments);
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        std::cerr << "brennic-cli: " << usage->reason << '\n' << cliUsage();
+        return 2;
+    }
+    try {
+        return runCli(std::get<CliOptions>(parsed), std::cout, std::cerr);
+    } catch (const std::exception& error) {
+        std::cerr << "brennic-cli: " << error.what() << '\n';
+        return 1;
+    }
+}

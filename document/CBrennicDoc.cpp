@@ -1,0 +1,131 @@
+#include "CBrennicDoc.h"
+
+#include "CsvExport.h"
+#include "FileInput.h"
+#include "FileOutput.h"
+#include "ModelError.h"
+#include "ModelFileWriter.h"
+#include "ModelLoader.h"
+#include "ReaderLimits.h"
+#include "SavePicture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <tinyxml2.h>
+
+namespace {
+
+bool hasXmlExtension(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".xml";
+}
+
+// The new model starts from the settings the document holds, since a file may leave
+// "Profit" and "MaxCash" out and those then keep their values.
+void copySettings(const TalvorEconomy& from, TalvorEconomy& to)
+{
+    to.Timescale = from.Timescale;
+    to.DataYears = from.DataYears;
+    to.MaxCash = from.MaxCash;
+    to.MaxTotalCash = from.MaxTotalCash;
+    to.TimeAxis = from.TimeAxis;
+    to.Profit = from.Profit;
+    to.PeriodCount = from.PeriodCount;
+    to.LoadedMaxCash = from.LoadedMaxCash;
+}
+
+std::string parseFailure(const tinyxml2::XMLDocument& xml)
+{
+    return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + "): " + xml.ErrorStr();
+}
+
+// Clears the progress callback however the run ends, so that it never outlives the
+// observer it calls.
+class ProgressScope {
+public:
+    ProgressScope(TalvorEconomy& economy, LoadObserver* observer) : economy_(economy)
+    {
+        if (observer != nullptr) {
+            economy_.progress = [observer](int32_t period, int32_t count) {
+                observer->periodSimulated(period, count);
+            };
+        }
+    }
+    ~ProgressScope() { economy_.progress = nullptr; }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    TalvorEconomy& economy_;
+};
+
+}  // namespace
+
+bool CBrennicDoc::onNewDocument()
+{
+    clearRegistries();
+    return true;
+}
+
+CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver* observer)
+{
+    auto refuse = [&](const std::string& reason) { return OpenOutcome{false, path + ": " + reason}; };
+    if (!hasXmlExtension(path)) {
+        return refuse("not a model file: the extension must be .xml");
+    }
+    std::string text;
+    if (auto failure = readWholeFile(path, text, ReaderLimits::MaxFileBytes)) {
+        return OpenOutcome{false, *failure};
+    }
+    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        return refuse(parseFailure(xml));
+    }
+
+    TalvorEconomy loaded;
+    copySettings(*this, loaded);
+    try {
+        loadModel(xml.RootElement(), loaded, observer);
+    } catch (const ModelError& error) {
+        return refuse(error.what());
+    } catch (const std::exception&) {
+        return refuse(LoadErrorText);
+    }
+
+    swapModel(loaded);
+    PathName = path;
+    if (observer != nullptr) {
+        observer->modelAccepted();
+    }
+    try {
+        ProgressScope scope(*this, observer);
+        runSimulation();
+    } catch (const std::exception&) {
+        return OpenOutcome{false, LoadErrorText};
+    }
+    return OpenOutcome{true, {}};
+}
+
+std::optional<std::string> CBrennicDoc::save(const std::string& path) const
+{
+    return writeFileAtomically(path, writeSavePicture(*this));
+}
+
+std::optional<std::string> CBrennicDoc::saveModel(const std::string& path) const
+{
+    return writeFileAtomically(path, writeModelFile(*this));
+}
+
+std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
+{
+    return writeFileAtomically(path, buildCsv(*this));
+}
+
+void CBrennicDoc::calculate()
+{
+    runSimulation();
+}

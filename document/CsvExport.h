@@ -1,0 +1,13 @@
+#pragma once
+
+#include "TalvorEconomy.h"
+
+#include <string>
+
+// Every series and link flow of every entity, one line per period after a header line:
+// governments, then producers, then consumers, each in registry order. Each entity gives
+// a block of its name, its series, an empty cell, its links' flows and an empty cell;
+// every cell ends with a comma, nothing is quoted, a government's first cell in a period
+// line is the period number and a blank. A period that a series or flow does not hold
+// gives an empty cell. Numbers as "%g" writes them, whatever the locale.
+std::string buildCsv(const TalvorEconomy& economy);

@@ -1,0 +1,175 @@
+#include "ModelFileWriter.h"
+
+#include "NumberFormat.h"
+#include "SeriesNames.h"
+
+#include <algorithm>
+#include <tinyxml2.h>
+
+namespace {
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+void setNumber(XMLElement& element, const char* name, double value)
+{
+    element.SetAttribute(name, formatShortest(value).c_str());
+}
+
+bool inKindTable(EntityKind kind, const std::string& name)
+{
+    auto contains = [&](const auto& table) {
+        return std::find(table.begin(), table.end(), name) != table.end();
+    };
+    switch (kind) {
+    case EntityKind::Consumer:
+        return contains(consumerSeriesNames);
+    case EntityKind::Producer:
+        return contains(producerSeriesNames);
+    case EntityKind::Government:
+        return contains(governmentSeriesNames);
+    }
+    return false;
+}
+
+std::string joined(const std::vector<double>& values, char separator)
+{
+    std::string text;
+    text.reserve(values.size() * 8);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) {
+            text += separator;
+        }
+        appendShortest(text, values[k]);
+    }
+    return text;
+}
+
+void writeLink(XMLDocument& document, XMLElement& parent, const TalvorEntityLink& link)
+{
+    XMLElement* element = document.NewElement("Link");
+    element->SetAttribute("Name", link.Name.c_str());
+    element->SetAttribute("Type", link.Type.c_str());
+    element->SetAttribute("Description", link.Description.c_str());
+    element->SetAttribute("ProductName", link.ProductName.c_str());
+    setNumber(*element, "Value", link.LinkValue);
+    setNumber(*element, "Factor", link.LinkFactor);
+    if (link.UseConstant) {
+        element->SetAttribute("UseConstant", "true");
+    }
+    element->SetAttribute("LinkTo", link.LinkTo.c_str());
+    element->SetAttribute("LinkToGov", link.LinkToGov.c_str());
+    const std::vector<double>& loaded = link.Flow.LoadedValues;
+    if (!loaded.empty()) {
+        element->SetAttribute("DataCount", static_cast<int64_t>(loaded.size()));
+        element->SetText(joined(loaded, ' ').c_str());
+    }
+    parent.InsertEndChild(element);
+}
+
+// Series the file gave values, and any series outside the kind's table (a Data element
+// may create one without values, and it still shows in the export); the run set-up
+// makes the others again.
+void writeSeries(XMLDocument& document, XMLElement& parent, const TalvorEntity& entity)
+{
+    for (const auto& [key, series] : entity.Data.Series) {
+        if (series.LoadedValues.empty() && inKindTable(entity.Kind, key)) {
+            continue;
+        }
+        XMLElement* element = document.NewElement("Data");
+        element->SetAttribute("Name", key.c_str());
+        element->SetAttribute("Count", static_cast<int64_t>(series.LoadedValues.size()));
+        if (!series.LoadedValues.empty()) {
+            element->SetText(joined(series.LoadedValues, ',').c_str());
+        }
+        parent.InsertEndChild(element);
+    }
+}
+
+void writeProduct(XMLDocument& document, XMLElement& parent, const TalvorProduct& product)
+{
+    XMLElement* element = document.NewElement("Product");
+    element->SetAttribute("Name", product.Name.c_str());
+    element->SetAttribute("Government", product.Government.c_str());
+    element->SetAttribute("Producer", product.Producer.c_str());
+    element->SetAttribute("LinkName", product.LinkName.c_str());
+    setNumber(*element, "UnitPrice", product.LoadedUnitPrice);
+    setNumber(*element, "WageRate", product.LoadedWageRate);
+    setNumber(*element, "LabourRate", product.LabourRate);
+    for (const auto& [name, input] : product.SecondaryProducts) {
+        XMLElement* child = document.NewElement("SecondaryProduct");
+        child->SetAttribute("Name", input.Name.c_str());
+        child->SetAttribute("Government", input.Government.c_str());
+        child->SetAttribute("Producer", input.Producer.c_str());
+        child->SetAttribute("ProductName", input.ProductName.c_str());
+        setNumber(*child, "ProductRatio", input.ProductRatio);
+        element->InsertEndChild(child);
+    }
+    parent.InsertEndChild(element);
+}
+
+void writeEntity(XMLDocument& document, XMLElement& root, const TalvorEntity& entity)
+{
+    XMLElement* element = document.NewElement("Entity");
+    element->SetAttribute("Name", entity.Name.c_str());
+    element->SetAttribute("GovName", entity.GovName.c_str());
+    element->SetAttribute("Type", entity.Type.c_str());
+    element->SetAttribute("Description", entity.Description.c_str());
+    element->SetAttribute("R", static_cast<unsigned>(entity.R));
+    element->SetAttribute("G", static_cast<unsigned>(entity.G));
+    element->SetAttribute("B", static_cast<unsigned>(entity.B));
+    setNumber(*element, "Balance", entity.Balance);
+    setNumber(*element, "Count", entity.Count);
+    setNumber(*element, "X", entity.Data.X);
+    setNumber(*element, "Y", entity.Data.Y);
+    setNumber(*element, "Z", entity.Data.Z);
+    setNumber(*element, "StabilityPercent", entity.StabilityPercent);
+    setNumber(*element, "StabilityTaxRate", entity.StabilityTaxRate);
+    if (entity.Kind == EntityKind::Consumer || entity.Kind == EntityKind::Producer) {
+        setNumber(*element, "TaxRate", entity.TaxRate);
+    }
+    if (entity.Kind == EntityKind::Producer) {
+        setNumber(*element, "ProfitMargin", entity.ProfitMargin);
+        setNumber(*element, "InvestmentRate", entity.InvestmentRate);
+    }
+    if (entity.Kind == EntityKind::Government) {
+        setNumber(*element, "MaxCash", entity.MaxCash);
+    }
+    for (const TalvorEntityLink& link : entity.Links) {
+        writeLink(document, *element, link);
+    }
+    writeSeries(document, *element, entity);
+    for (const auto& [name, product] : entity.Data.Products) {
+        writeProduct(document, *element, product);
+    }
+    root.InsertEndChild(element);
+}
+
+void writeGroup(XMLDocument& document, XMLElement& root, const GroupedEntityRegistry& group)
+{
+    for (const auto& [govName, entities] : group) {
+        for (const auto& [name, entity] : entities) {
+            writeEntity(document, root, entity);
+        }
+    }
+}
+
+}  // namespace
+
+std::string writeModelFile(const TalvorEconomy& economy)
+{
+    XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    XMLElement* root = document.NewElement("Settings");
+    setNumber(*root, "Profit", economy.Profit);
+    root->SetAttribute("DataYears", static_cast<int64_t>(economy.DataYears));
+    setNumber(*root, "MaxCash", economy.LoadedMaxCash);
+    document.InsertEndChild(root);
+    for (const auto& [name, government] : economy.governments) {
+        writeEntity(document, *root, government);
+    }
+    writeGroup(document, *root, economy.consumers);
+    writeGroup(document, *root, economy.producers);
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+}

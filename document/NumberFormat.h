@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Locale-free number text for files and screens.
+
+// Six significant digits, fixed or exponent notation by the "%g" rule, as a standard
+// stream writes a double by default: 2.5, 10, 1.5e+06, 1e-05, -0, inf, nan.
+void appendGeneral6(std::string& out, double value);
+std::string formatGeneral6(double value);
+
+// The shortest text that reads back as exactly the same double (sign of zero and of
+// infinity included); used where a value must survive a write and a read unchanged.
+void appendShortest(std::string& out, double value);
+std::string formatShortest(double value);

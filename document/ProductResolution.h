@@ -1,0 +1,15 @@
+#pragma once
+
+#include "LoadObserver.h"
+#include "TalvorEconomy.h"
+
+// Resolves every producer's products (registry order, then name order): the maker by
+// the product's Government and Producer, its wage link (the maker's last link named
+// LinkName) and each input among the maker's products. A maker that is not found is
+// reported as: product name, Government and Producer, joined by single blanks.
+//
+// Purchases follow inputs recursively, so the inputs must form no cycle and stay within
+// ReaderLimits: each input that closes a cycle is cut (left unresolved) and reported; a
+// product whose one purchase would set off more purchases, or a deeper chain of inputs,
+// than the limits allow makes the model unusable and throws ModelError.
+void resolveProducts(TalvorEconomy& economy, LoadObserver* observer);

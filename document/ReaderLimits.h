@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+// Bounds the model-file reader puts on what a file may ask for. A file beyond any of them
+// is refused with a message before anything is allocated for it, so a hostile or broken
+// file can neither exhaust memory nor stall a run.
+namespace ReaderLimits {
+
+// Largest model file read at all; the whole file is held in memory while parsing.
+inline constexpr std::uintmax_t MaxFileBytes = 256u * 1024u * 1024u;
+
+// "DataYears": the number of yearly periods to simulate.
+inline constexpr long long MinDataYears = 0;
+inline constexpr long long MaxDataYears = 100000;
+
+// "Count" of a Data element and "DataCount" of a Link element.
+inline constexpr long long MaxValueCount = 1000000;
+
+// Values held by every series and link flow together (the larger of the period count and
+// the values a file gives, summed over all of them): about 160 MB per copy of the values.
+inline constexpr long long MaxTotalValues = 20000000;
+
+// Purchases that one purchase of a product may set off through its inputs, counting an
+// input reached along several paths once per path.
+inline constexpr long long MaxPurchasesPerPurchase = 100000;
+
+// Longest chain of inputs below a product. Purchases recurse along it, and the model stops
+// following inputs somewhat deeper than this, so an accepted chain is always bought whole.
+inline constexpr int MaxInputDepth = 50;
+
+}  // namespace ReaderLimits
