@@ -1,0 +1,47 @@
+#include "PeriodRules.h"
+
+#include "SeriesAccess.h"
+
+void governmentStartPeriod(TalvorEntity& e, uint32_t i)
+{
+    startPeriodCommon(e, i);
+    TalvorEntityData& s = e.Data;
+    const uint32_t p = i - 1;
+
+    // With several stability links the last one decides the rate.
+    for (TalvorEntityLink& link : e.Links) {
+        if (link.TypeCode != LinkType::StabilityPayment || !isResolved(link)) continue;
+        setValue(s, "StabiltyRate", i, valueOf(*link.Target, "MaxExpense", p) / valueOf(*link.Target, "Count", p));
+    }
+
+    for (std::size_t j = 0; j < e.Links.size(); ++j) {
+        const LinkType type = e.Links[j].TypeCode;
+        if (type == LinkType::Welfare || type == LinkType::StabilityPayment)
+            e.LinkAmounts[j] += e.Links[j].computeAmount(i);
+    }
+
+    // Only what was posted before this phase counts; a stable government pays in full.
+    const double expenses = valueOf(s, "Expenses", i);
+    const double available = valueOf(s, "Balance", p) + valueOf(s, "Income", i);
+    double r = 1;
+    if (expenses != 0 && expenses > available)
+        r = valueOf(s, "StabilityPercent", i) != 0 ? 1 : available / expenses;
+
+    for (std::size_t j = 0; j < e.Links.size(); ++j) {
+        TalvorEntityLink& link = e.Links[j];
+        if (!isResolved(link)) continue;
+        if (link.TypeCode == LinkType::Welfare) {
+            const double v = r * e.LinkAmounts[j];
+            post(s, link, v, i, PostTo::Income);
+            addValue(*link.Target, "WelfarePayment", i, v);
+        } else if (link.TypeCode == LinkType::StabilityPayment) {
+            // Handed over as money the consumer already held: no flow, expense or income.
+            addValue(*link.Target, "Balance", p, e.LinkAmounts[j]);
+        }
+    }
+}
+
+void governmentCashRelease(TalvorEntity& e, uint32_t i)
+{
+    addValue(e.Data, "TotalCash", i, valueOf(e.Data, "CashRelease", i));
+}

@@ -1,0 +1,23 @@
+#include "PeriodRules.h"
+
+#include "SeriesAccess.h"
+
+void ensureLinkAmounts(TalvorEntity& e)
+{
+    if (e.LinkAmounts.size() != e.Links.size()) e.LinkAmounts.resize(e.Links.size(), 0.0);
+}
+
+void startPeriodCommon(TalvorEntity& e, uint32_t i)
+{
+    e.LinkAmounts.assign(e.Links.size(), 0.0);
+    const uint32_t p = i - 1;
+    setValue(e.Data, "StabilityTaxRate", i, valueOf(e.Data, "StabilityTaxRate", p));
+    setValue(e.Data, "StabilityPercent", i, valueOf(e.Data, "StabilityPercent", p));
+}
+
+TalvorProduct* productOf(TalvorEntityLink& link)
+{
+    if (!isResolved(link)) return nullptr;
+    auto it = link.Target->Products.find(link.ProductName);
+    return it == link.Target->Products.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,50 @@
+#include "PeriodRules.h"
+
+#include "SeriesAccess.h"
+
+void producerStartPeriod(TalvorEntity& e, uint32_t i)
+{
+    startPeriodCommon(e, i);
+    setValue(e.Data, "TaxRate", i, valueOf(e.Data, "TaxRate", i - 1));
+}
+
+void producerRatesAndPrices(TalvorEntity& e, uint32_t i)
+{
+    TalvorEntityData& s = e.Data;
+    const uint32_t p = i - 1;
+    const double margin = valueOf(s, "ProfitMargin", p);
+    setValue(s, "ProfitMargin", i, margin);
+    setValue(s, "InvestmentRate", i, valueOf(s, "InvestmentRate", p));
+    // Unlike consumers, producers grow by this period's growth.
+    setValue(s, "Count", i, valueOf(s, "Count", p) + valueOf(s, "PopulationGrowth", i));
+    const double inflation = valueOf(s, "Inflation", i);
+    for (auto& [name, product] : s.Products) {
+        product.UnitPrice = product.UnitPrice * (1 + inflation);
+        product.WageRate = product.UnitPrice * product.LabourRate * (1 - margin);
+    }
+}
+
+namespace {
+
+bool isProducerPayment(LinkType type)
+{
+    return type == LinkType::ProducerInvestment || type == LinkType::Tax || type == LinkType::StabilityTax ||
+           type == LinkType::Owner;
+}
+
+}  // namespace
+
+// A producer's payments are never cut in advance; the settlement scales them if short.
+void producerPayments(TalvorEntity& e, uint32_t i)
+{
+    ensureLinkAmounts(e);
+    for (std::size_t j = 0; j < e.Links.size(); ++j)
+        if (isProducerPayment(e.Links[j].TypeCode)) e.LinkAmounts[j] += e.Links[j].computeAmount(i);
+
+    for (std::size_t j = 0; j < e.Links.size(); ++j) {
+        TalvorEntityLink& link = e.Links[j];
+        if (!isResolved(link) || !isProducerPayment(link.TypeCode)) continue;
+        const PostTo to = link.TypeCode == LinkType::ProducerInvestment ? PostTo::InvestmentInput : PostTo::Income;
+        post(e.Data, link, e.LinkAmounts[j], i, to);
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// Internal helpers of the period rules: read, write and add one period's value of a
+// series by name, and post a payment along a link. Values are copied out at once, so no
+// reference into a series survives another look-up that may grow it.
+
+#include "TalvorEntityData.h"
+#include "TalvorEntityLink.h"
+
+#include <cstddef>
+#include <string>
+
+inline double valueOf(TalvorEntityData& data, const std::string& name, std::size_t k)
+{
+    return data.getSeries(name).valueAt(k);
+}
+
+inline void setValue(TalvorEntityData& data, const std::string& name, std::size_t k, double v)
+{
+    data.getSeries(name).valueAt(k) = v;
+}
+
+inline void addValue(TalvorEntityData& data, const std::string& name, std::size_t k, double v)
+{
+    data.getSeries(name).valueAt(k) += v;
+}
+
+// A link that was not resolved at load has nobody to pay or be paid.
+inline bool isResolved(const TalvorEntityLink& link)
+{
+    return link.Source != nullptr && link.Target != nullptr;
+}
+
+enum class PostTo { Income, InvestmentInput };
+
+// Moves v from `payer` to the link's target: the link's flow, the payer's expenses and
+// the target's income or investment input, all at period i.
+inline void post(TalvorEntityData& payer, TalvorEntityLink& link, double v, std::size_t i, PostTo to)
+{
+    link.Flow.valueAt(i) += v;
+    payer.addExpenses(v, i);
+    if (to == PostTo::Income)
+        link.Target->addIncome(v, i);
+    else
+        link.Target->addInvestmentInput(v, i);
+}

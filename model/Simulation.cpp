@@ -1,0 +1,144 @@
+#include "TalvorEconomy.h"
+
+#include "EconomyWalk.h"
+
+#include <limits>
+#include <set>
+
+namespace {
+
+int32_t periodsPerYear(int32_t kind)
+{
+    switch (kind) {
+    case 0: return 1;
+    case 1: return 12;
+    case 2: return 52;
+    case 3: return 365;
+    }
+    return 0;
+}
+
+// Truncates toward zero without the undefined conversion of a value out of range.
+int32_t truncatedPeriods(double periods)
+{
+    if (!(periods >= 1)) return 1;
+    if (periods >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(periods);
+}
+
+// A government's count is the sum of its consumers' counts: the first consumer of a
+// government in a period sets it, the others add to it. A consumer naming no government
+// counts nowhere; no government is made up for it.
+void addToGovernmentCount(TalvorEconomy& economy, TalvorEntity& consumer, uint32_t i,
+                          std::set<const TalvorEntity*>& counted)
+{
+    TalvorEntity* government = economy.findGovernment(consumer.GovName);
+    if (!government) return;
+    const double heads = consumer.Data.getSeries("Count").valueAt(i);
+    TalvorEntityDataTimeSeries& count = government->Data.getSeries("Count");
+    if (counted.insert(government).second)
+        count.valueAt(i) = heads;
+    else
+        count.valueAt(i) += heads;
+}
+
+// Settles the government, settles its consumers and producers a second time, and sums
+// all their balances into its total cash. Balances go through findSeries, so a link
+// named "Balance" stands in for the balance series.
+void settleAndAdd(TalvorEntity& e, uint32_t i, double& total)
+{
+    e.settle(i);
+    total += e.findSeries("Balance").valueAt(i);
+}
+
+void totalEconomy(TalvorEconomy& economy, TalvorEntity& government, uint32_t i)
+{
+    double total = 0;
+    settleAndAdd(government, i, total);
+    for (GroupedEntityRegistry* registry : {&economy.consumers, &economy.producers}) {
+        auto group = registry->find(government.Name);
+        if (group == registry->end()) continue;
+        for (auto& [name, member] : group->second) settleAndAdd(member, i, total);
+    }
+    government.findSeries("TotalCash").valueAt(i) = total;
+}
+
+}  // namespace
+
+void TalvorEconomy::runSimulation()
+{
+    if (hasLoadedState_) restoreLoadedState();
+    setUpRun(Timescale, DataYears);
+    for (int32_t i = 1; i < PeriodCount; ++i) {
+        simulatePeriod(i);
+        if (progress) progress(i, PeriodCount);
+    }
+
+    double m = MaxCash;
+    forEachIn(governments, [&](TalvorEntity& g) {
+        for (double v : g.Data.getSeries("TotalCash").Values)
+            if (v > m) m = v;
+    });
+    MaxTotalCash = m;
+    MaxCash = m / 100;
+
+    auto rescale = [this](TalvorEntity& e) {
+        for (TalvorEntityLink& link : e.Links) link.Flow.rescale(MaxCash);
+        for (auto& [name, series] : e.Data.Series) series.rescale(MaxCash);
+    };
+    forEachIn(governments, rescale);
+    forEachIn(producers, rescale);
+    forEachIn(consumers, rescale);
+}
+
+void TalvorEconomy::setUpRun(int32_t kind, double years)
+{
+    Timescale = kind;
+    DataYears = years;
+    const int32_t perYear = periodsPerYear(kind);
+    double step = 1;
+    if (perYear > 0) {
+        PeriodCount = truncatedPeriods(years * perYear);
+        step = 1.0 / perYear;
+    }
+    // A run always has its initial period, whatever the settings say.
+    if (PeriodCount < 1) PeriodCount = 1;
+
+    TimeAxis.resize(static_cast<std::size_t>(PeriodCount));
+    for (int32_t i = 0; i < PeriodCount; ++i) TimeAxis[i] = i * step;
+
+    const uint32_t n = static_cast<uint32_t>(PeriodCount);
+    auto prepare = [n](TalvorEntity& e) { e.prepareForRun(n); };
+    forEachIn(governments, prepare);
+    forEachIn(consumers, prepare);
+    forEachIn(producers, prepare);
+}
+
+void TalvorEconomy::simulatePeriod(int32_t period)
+{
+    if (period < 1) return;
+    const uint32_t i = static_cast<uint32_t>(period);
+    auto each = [this](auto&& f) {
+        forEachIn(consumers, f);
+        forEachIn(producers, f);
+        forEachIn(governments, f);
+    };
+
+    each([i](TalvorEntity& e) { e.startPeriod(i); });
+    each([i](TalvorEntity& e) { e.purchasePhase(i); });
+    each([i](TalvorEntity& e) { e.paymentPhase(i); });
+
+    std::set<const TalvorEntity*> counted;
+    forEachIn(consumers, [&](TalvorEntity& e) {
+        e.populationPhase(i);
+        addToGovernmentCount(*this, e, i, counted);
+    });
+    forEachIn(producers, [i](TalvorEntity& e) { e.populationPhase(i); });
+    forEachIn(governments, [i](TalvorEntity& e) { e.populationPhase(i); });
+
+    forEachIn(consumers, [i](TalvorEntity& e) { e.settle(i); });
+    forEachIn(producers, [i](TalvorEntity& e) { e.settle(i); });
+
+    for (auto& [name, government] : governments) totalEconomy(*this, government, i);
+}

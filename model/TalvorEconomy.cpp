@@ -1,0 +1,62 @@
+#include "TalvorEconomy.h"
+
+#include <utility>
+
+namespace {
+
+TalvorEntity* findIn(GroupedEntityRegistry& registry, const std::string& govName, const std::string& name)
+{
+    auto group = registry.find(govName);
+    if (group == registry.end()) return nullptr;
+    auto it = group->second.find(name);
+    return it == group->second.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+TalvorEntity* TalvorEconomy::findGovernment(const std::string& name)
+{
+    auto it = governments.find(name);
+    return it == governments.end() ? nullptr : &it->second;
+}
+
+TalvorEntity* TalvorEconomy::findProducer(const std::string& govName, const std::string& name)
+{
+    return findIn(producers, govName, name);
+}
+
+TalvorEntity* TalvorEconomy::findConsumer(const std::string& govName, const std::string& name)
+{
+    return findIn(consumers, govName, name);
+}
+
+TalvorEntity* TalvorEconomy::findEntity(const std::string& govName, const std::string& name)
+{
+    if (TalvorEntity* e = findGovernment(name)) return e;
+    if (TalvorEntity* e = findProducer(govName, name)) return e;
+    return findConsumer(govName, name);
+}
+
+void TalvorEconomy::clearRegistries()
+{
+    governments.clear();
+    consumers.clear();
+    producers.clear();
+}
+
+void TalvorEconomy::swapModel(TalvorEconomy& other)
+{
+    using std::swap;
+    swap(Timescale, other.Timescale);
+    swap(DataYears, other.DataYears);
+    swap(MaxCash, other.MaxCash);
+    swap(MaxTotalCash, other.MaxTotalCash);
+    swap(TimeAxis, other.TimeAxis);
+    swap(Profit, other.Profit);
+    governments.swap(other.governments);
+    consumers.swap(other.consumers);
+    producers.swap(other.producers);
+    swap(PeriodCount, other.PeriodCount);
+    swap(LoadedMaxCash, other.LoadedMaxCash);
+    swap(hasLoadedState_, other.hasLoadedState_);
+}

@@ -1,0 +1,18 @@
+#include "TalvorEntityDataTimeSeries.h"
+
+double& TalvorEntityDataTimeSeries::valueAt(std::size_t i)
+{
+    if (i >= Values.size()) Values.resize(i + 1, 0.0);
+    return Values[i];
+}
+
+void TalvorEntityDataTimeSeries::resizeValues(std::size_t n)
+{
+    Values.resize(n, 0.0);
+}
+
+void TalvorEntityDataTimeSeries::rescale(double scale)
+{
+    ScaledValues.resize(Values.size());
+    for (std::size_t j = 0; j < Values.size(); ++j) ScaledValues[j] = Values[j] / scale;
+}
