@@ -11,6 +11,8 @@
 class EglContextBinding : public ContextBinding {
 public:
     EglContextBinding();
+    // With forceFramebufferObject, draws into a framebuffer object even where pbuffers exist.
+    explicit EglContextBinding(bool forceFramebufferObject);
     ~EglContextBinding() override;
     EglContextBinding(const EglContextBinding&) = delete;
     EglContextBinding& operator=(const EglContextBinding&) = delete;

@@ -30,6 +30,7 @@ public:
     // later counts when list bases are worked out.
     DisplayFont& getFont(const std::string& name);
 
-    // Deletes every font's display lists; the context must be current.
+    // Deletes every font's display lists and forgets the fonts, so a later context can
+    // make them again; the context that holds them must be current.
     void releaseAll();
 };

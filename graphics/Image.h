@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct Image {
     // y counted from the top row.
     Rgba pixel(int x, int y) const
     {
-        const auto* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        const auto* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
         return {p[0], p[1], p[2], p[3]};
     }
     // y counted from the bottom row, as OpenGL window coordinates are.

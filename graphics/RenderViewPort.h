@@ -53,4 +53,7 @@ public:
 
     // The heads-up lines drawScene collects for this state (exposed for testing).
     void collectHudLines();
+
+private:
+    void rotateCursor(double dx, double dy, bool alt);
 };

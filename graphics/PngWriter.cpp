@@ -1,0 +1,75 @@
+#include "PngWriter.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+void onPngError(png_structp png, png_const_charp message)
+{
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = message;
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Runs the libpng calls; kept apart so that nothing with a destructor lives across setjmp.
+bool encode(std::FILE* file, const Image& image, std::string& error)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (!png) {
+        error = "libpng could not start";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&image.rgba[static_cast<size_t>(y) * image.width * 4]);
+    png_bytepp rowPointers = rows.data();
+    if (!info || setjmp(png_jmpbuf(png))) {
+        if (error.empty()) error = "libpng could not start";
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rowPointers);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> writePng(const std::string& path, const Image& image)
+{
+    if (image.empty()) return "cannot write " + path + ": the image has no pixels";
+    if (image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
+        return "cannot write " + path + ": the pixel buffer does not match the image size";
+    // Written beside the target and renamed over it, so a failure never leaves half a file.
+    const std::string temporary = path + ".part";
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) return "cannot open " + temporary + " for writing";
+    std::string error;
+    const bool encoded = encode(file.get(), image, error);
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!encoded || !closed) {
+        std::remove(temporary.c_str());
+        return "cannot write " + path + ": " + (encoded ? std::string("the file could not be completed") : error);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return "cannot replace " + path;
+    }
+    return std::nullopt;
+}
