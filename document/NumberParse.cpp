@@ -44,10 +44,12 @@ const char* scanUnsigned(const char* p, const char* end, double& magnitude)
     const char* digits = p;
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         const char* q = p + 2;
-        if (q != end && (isHexDigit(*q) || (*q == '.' && q + 1 != end && isHexDigit(q[1])))) {
-            format = std::chars_format::hex;
-            digits = q;
+        // Like scanf, which has read the "0x" by the time it finds no hex digit: no number.
+        if (q == end || !(isHexDigit(*q) || (*q == '.' && q + 1 != end && isHexDigit(q[1])))) {
+            return nullptr;
         }
+        format = std::chars_format::hex;
+        digits = q;
     }
     auto result = std::from_chars(digits, end, magnitude, format);
     if (result.ec == std::errc::invalid_argument) {

@@ -11,9 +11,10 @@
 bool isBlank(char c);
 
 // Like "%lf" (and strtod): leading blanks skipped, an optional sign, then a decimal or
-// hexadecimal ("0x") number, "inf", "infinity" or "nan". Characters after the number are
-// left alone. Returns the end of the number, or nullptr when the text holds none (value
-// is then untouched). A magnitude beyond the double range gives infinity, below it 0.
+// hexadecimal ("0x") number, "inf", "infinity" or "nan"; "0x" without a hex digit is no
+// number, as with scanf. Characters after the number are left alone. Returns the end of
+// the number, or nullptr when the text holds none (value is then untouched). A magnitude
+// beyond the double range gives infinity, below it 0.
 const char* scanDouble(const char* text, const char* end, double& value);
 
 // Like "%d" and strtol: leading blanks skipped, an optional sign, decimal digits only.
