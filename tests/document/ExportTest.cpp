@@ -1,0 +1,216 @@
+#include "DocumentTestSupport.h"
+
+#include "CsvExport.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using doctest::csvOf;
+using doctest::CsvCells;
+using doctest::dataPath;
+using doctest::examplePath;
+using doctest::readText;
+
+TEST(SavePicture, workedExampleIsWrittenExactlyAsDocumented)
+{
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(examplePath("worked.xml")).ok);
+    std::string path = doctest::scratchDirectory("save") + "/picture.xml";
+    ASSERT_EQ(document.save(path), std::nullopt);
+    EXPECT_EQ(readText(path), readText(dataPath("golden/worked.save.xml")));
+}
+
+TEST(SavePicture, aSavedPictureDoesNotOpenAsAModel)
+{
+    CBrennicDoc document;
+    auto outcome = document.open(dataPath("golden/worked.save.xml"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.message.find("not <Settings>"), std::string::npos) << outcome.message;
+}
+
+// Periods 0 to 2 of the worked example, worked out by hand from the period rules:
+// period 1: C1 lacks 150 of its 200 basket, G1 pays that as welfare; C1 buys 100 loaves
+// for 200, P1 pays wages 200 * 0.5 * 1 = 100 to C1. Period 2: welfare 200 - 100 = 100,
+// the wage rate is now 2 * 0.5 * 0.9 = 0.9, so wages are 200 * 0.5 * 0.9 = 90.
+TEST(CsvExport, workedExampleMatchesAHandCalculation)
+{
+    CsvCells cells(csvOf(examplePath("worked.xml")));
+    ASSERT_EQ(cells.lineCount(), 11u);
+    EXPECT_EQ(cells.number("G1", "Balance", 0), 1000);
+    EXPECT_EQ(cells.number("G1", "TotalCash", 0), 100);
+    EXPECT_EQ(cells.number("C1", "MaxExpense", 0), 200);
+    EXPECT_EQ(cells.number("C1", "Price", 0), 2);
+
+    EXPECT_EQ(cells.number("G1", "Welfare", 1), 150);
+    EXPECT_EQ(cells.number("C1", "WelfarePayment", 1), 150);
+    EXPECT_EQ(cells.number("C1", "Products", 1), 200);
+    EXPECT_EQ(cells.number("P1", "SalesCount", 1), 100);
+    EXPECT_EQ(cells.number("P1", "Wages", 1), 100);
+    EXPECT_EQ(cells.number("C1", "Income", 1), 250);
+    EXPECT_EQ(cells.number("C1", "Balance", 1), 50 + 250 - 200);
+    EXPECT_EQ(cells.number("P1", "Balance", 1), 200 + 200 - 100);
+    EXPECT_EQ(cells.number("G1", "Balance", 1), 850);
+    EXPECT_EQ(cells.number("G1", "Count", 1), 100);
+    EXPECT_EQ(cells.number("G1", "TotalCash", 1), 850 + 100 + 300);
+    EXPECT_EQ(cells.number("C1", "Distress", 1), 0);
+
+    EXPECT_EQ(cells.number("G1", "Welfare", 2), 100);
+    EXPECT_EQ(cells.number("P1", "Wages", 2), 90);
+    EXPECT_EQ(cells.number("C1", "Income", 2), 190);
+    EXPECT_EQ(cells.number("C1", "Balance", 2), 90);
+    EXPECT_EQ(cells.number("P1", "Balance", 2), 410);
+    EXPECT_EQ(cells.number("G1", "Balance", 2), 750);
+    EXPECT_EQ(cells.number("G1", "TotalCash", 2), 1250);
+    EXPECT_EQ(cells.number("C1", "Price", 9), 0) << "filled one period late";
+}
+
+TEST(CsvExport, examplesMatchTheirGoldenFiles)
+{
+    EXPECT_EQ(csvOf(examplePath("worked.xml")), readText(dataPath("golden/worked.csv")));
+    EXPECT_EQ(csvOf(examplePath("archipelago.xml")), readText(dataPath("golden/archipelago.csv")));
+}
+
+TEST(CsvExport, calculatingAgainGivesTheSameFile)
+{
+    for (const char* name : {"worked.xml", "archipelago.xml"}) {
+        CBrennicDoc document;
+        ASSERT_TRUE(document.open(examplePath(name)).ok);
+        std::string first = buildCsv(document);
+        document.calculate();
+        document.calculate();
+        EXPECT_EQ(buildCsv(document), first) << name;
+    }
+}
+
+TalvorEntity government(const std::string& name)
+{
+    TalvorEntity entity;
+    entity.Name = name;
+    entity.Type = "Government";
+    entity.Kind = EntityKind::Government;
+    return entity;
+}
+
+TEST(CsvLayout, emptyModelWritesOneEmptyLinePerPeriodAndTheHeader)
+{
+    CBrennicDoc document;
+    document.PeriodCount = 3;
+    EXPECT_EQ(buildCsv(document), "\n\n\n\n");
+}
+
+TEST(CsvLayout, reducedExampleGivesTheThreeDocumentedLines)
+{
+    CBrennicDoc document;
+    document.PeriodCount = 2;
+    TalvorEntity& g1 = document.governments["G1"] = government("G1");
+    g1.Data.getSeries("Balance") = {};
+    g1.Data.getSeries("Balance").Name = "Balance";
+    g1.Data.getSeries("Balance").Values = {1000, 990};
+    g1.Data.getSeries("Income").Name = "Income";
+    g1.Data.getSeries("Income").Values = {0, 5};
+    TalvorEntityLink welfare;
+    welfare.Name = "Welfare";
+    welfare.Flow.Values = {0, 10};
+    g1.Links.push_back(welfare);
+    TalvorEntity p1;
+    p1.Name = "P1";
+    p1.Type = "Producer";
+    p1.Data.getSeries("Balance").Name = "Balance";
+    p1.Data.getSeries("Balance").Values = {200, 210};
+    document.producers["G1"]["P1"] = p1;
+    EXPECT_EQ(buildCsv(document), "G1,Balance,Income,,Welfare,,P1,Balance,,,\n"
+                                  "0 ,1000,0,,0,,,200,,,\n"
+                                  "1 ,990,5,,10,,,210,,,\n");
+}
+
+TEST(CsvLayout, blocksOfBareEntitiesShortSeriesAndUnnamedSeries)
+{
+    CBrennicDoc document;
+    document.PeriodCount = 2;
+    document.governments["North"] = government("North");
+    document.governments["South"] = government("South");
+    TalvorEntity consumer;
+    consumer.Name = "C,1";
+    consumer.Data.getSeries("Looked up").Values = {4};
+    document.consumers["North"]["C,1"] = consumer;
+    // Two period numbers per line, a series shorter than the run gives an empty cell, a
+    // series without a name of its own an empty header, a comma in a name shifts columns.
+    EXPECT_EQ(buildCsv(document), "North,,,South,,,C,1,,,,\n"
+                                  "0 ,,,0 ,,,,4,,,\n"
+                                  "1 ,,,1 ,,,,,,,\n");
+}
+
+TEST(CsvLayout, producersComeBeforeConsumersAndAfterGovernments)
+{
+    CsvCells cells(csvOf(dataPath("two_governments.xml")));
+    std::string csv = csvOf(examplePath("worked.xml"));
+    auto header = csv.substr(0, csv.find('\n'));
+    EXPECT_LT(header.find("G1,"), header.find("P1,"));
+    EXPECT_LT(header.find("P1,"), header.find("C1,"));
+    EXPECT_EQ(cells.at("North", "Balance", 1), "10");
+    EXPECT_EQ(cells.at("South", "Balance", 1), "20");
+}
+
+// Formats a locale with a decimal comma into a scratch directory when the system has none.
+bool useDecimalCommaLocale()
+{
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) {
+        return true;
+    }
+    std::string directory = doctest::scratchDirectory("locale");
+    std::string command = "localedef -i de_DE -f UTF-8 " + directory + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return false;
+    }
+    ::setenv("LOCPATH", directory.c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(CsvExport, decimalCommaLocaleChangesNothing)
+{
+    std::string expected = csvOf(examplePath("archipelago.xml"));
+    if (!useDecimalCommaLocale()) {
+        GTEST_SKIP() << "no de_DE locale can be made here";
+    }
+    std::string underLocale = csvOf(examplePath("archipelago.xml"));
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    EXPECT_EQ(underLocale, expected);
+}
+
+TEST(FileOutput, unwritablePathsReportTheFileAndKeepNothingBehind)
+{
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(examplePath("worked.xml")).ok);
+    const std::string missing = "/nonexistent-directory/out.csv";
+    for (auto result : {document.exportCsv(missing), document.save(missing), document.saveModel(missing)}) {
+        ASSERT_TRUE(result.has_value());
+        EXPECT_NE(result->find(missing), std::string::npos) << *result;
+        EXPECT_NE(result->find("No such file or directory"), std::string::npos) << *result;
+    }
+    std::string directory = doctest::scratchDirectory("unwritable");
+    auto asDirectory = document.exportCsv(directory);
+    ASSERT_TRUE(asDirectory.has_value());
+    EXPECT_NE(asDirectory->find("Is a directory"), std::string::npos) << *asDirectory;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(directory).parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(std::filesystem::path(directory).filename().string() + ".tmp-"),
+                  std::string::npos)
+            << "left behind: " << entry.path();
+    }
+}
+
+TEST(FileOutput, writingReplacesAnExistingFileWhole)
+{
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(examplePath("worked.xml")).ok);
+    std::string path = doctest::scratchDirectory("replace") + "/out.csv";
+    doctest::writeText(path, std::string(100000, 'x'));
+    ASSERT_EQ(document.exportCsv(path), std::nullopt);
+    EXPECT_EQ(readText(path), buildCsv(document));
+}
+
+}  // namespace
