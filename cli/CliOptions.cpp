@@ -47,6 +47,10 @@ std::variant<CliOptions, UsageError> parseCliOptions(const std::vector<std::stri
             options.summary = true;
             continue;
         }
+        if (argument == "--audit") {
+            options.audit = true;
+            continue;
+        }
         auto option = valueOptions().find(argument);
         if (option != valueOptions().end()) {
             if (k + 1 == arguments.size()) {
@@ -75,7 +79,7 @@ std::variant<CliOptions, UsageError> parseCliOptions(const std::vector<std::stri
 std::string cliUsage()
 {
     return "usage: brennic-cli MODEL.xml [--csv FILE] [--save FILE] [--save-model FILE]\n"
-           "                  [--calculate N] [--summary]\n"
+           "                  [--calculate N] [--summary] [--audit]\n"
            "  Loads and simulates MODEL.xml, then:\n"
            "  --calculate N     runs the simulation N more times (0 to "
            + std::to_string(MaxCalculateRuns)
@@ -83,5 +87,6 @@ std::string cliUsage()
              "  --csv FILE        writes every series and link flow as CSV\n"
              "  --save FILE       writes the reduced XML picture of the model\n"
              "  --save-model FILE writes the complete model file\n"
-             "  --summary         prints each government's last-period totals\n";
+             "  --summary         prints each government's last-period totals\n"
+             "  --audit           accounts for the change of all balances in each period\n";
 }

@@ -14,6 +14,7 @@ struct CliOptions {
     std::optional<std::string> saveModel;
     int calculate = 0;
     bool summary = false;
+    bool audit = false;
 };
 
 // A command line that cannot be carried out: the reason, shown above the usage text.

@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include "CBrennicDoc.h"
+#include "CliAudit.h"
 #include "CliSummary.h"
 
 #include <ostream>
@@ -46,6 +47,7 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     for (int run = 0; run < options.calculate; ++run) {
         document.calculate();
     }
+    const bool audited = !options.audit || printMoneyAudit(document, out, err);
     if (!write(document, &CBrennicDoc::exportCsv, options.csv, err)
         || !write(document, &CBrennicDoc::save, options.save, err)
         || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)) {
@@ -54,5 +56,5 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     if (options.summary) {
         out << cliSummary(document);
     }
-    return 0;
+    return audited ? 0 : 1;
 }

@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to the model reader the way Open does, and puts every model it
+// accepts through what a user can do with it: the run of the load, Calculate, the money
+// audit and the CSV export. A refusal is a normal outcome; anything else that escapes,
+// and every sanitizer report, is a finding.
+
+#include "CBrennicDoc.h"
+#include "CsvExport.h"
+#include "ModelError.h"
+#include "ModelLoader.h"
+#include "MoneyAudit.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <tinyxml2.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (xml.Parse(reinterpret_cast<const char*>(bytes), size) != tinyxml2::XML_SUCCESS) {
+        return 0;
+    }
+
+    CBrennicDoc document;
+    TalvorEconomy loaded;
+    try {
+        loadModel(xml.RootElement(), loaded, nullptr);
+    } catch (const ModelError&) {
+        return 0;
+    }
+    document.swapModel(loaded);
+    document.runSimulation();
+    document.calculate();
+    auditMoney(document);
+    volatile std::size_t csvSize = buildCsv(document).size();
+    (void)csvSize;
+    return 0;
+}
