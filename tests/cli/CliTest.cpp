@@ -1,0 +1,144 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string scratch()
+{
+    static const std::string directory = [] {
+        auto path = std::filesystem::temp_directory_path() / ("brennic-cli-tests-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return directory;
+}
+
+std::string data(const std::string& name) { return std::string(BRENNIC_TEST_DATA) + "/" + name; }
+std::string example(const std::string& name) { return std::string(BRENNIC_EXAMPLES) + "/" + name; }
+
+// Runs the built tool with the arguments as given (each quoted for the shell).
+Result run(const std::vector<std::string>& arguments)
+{
+    std::string command = std::string("'") + BRENNIC_CLI + "'";
+    for (const std::string& argument : arguments) {
+        command += " '" + argument + "'";
+    }
+    std::string out = scratch() + "/stdout";
+    std::string err = scratch() + "/stderr";
+    command += " >'" + out + "' 2>'" + err + "'";
+    int raw = std::system(command.c_str());
+    Result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readText(out);
+    result.err = readText(err);
+    return result;
+}
+
+int lines(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(CliUsage, badCommandLinesExitWithTwoAndTheUsage)
+{
+    for (auto arguments : std::vector<std::vector<std::string>>{
+             {}, {"--summary"}, {"a.xml", "b.xml"}, {"a.xml", "--bogus"}, {"a.xml", "--csv"},
+             {"a.xml", "--calculate", "x"}, {"a.xml", "--calculate", "-1"}, {"a.xml", "--calculate", "1001"}}) {
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("usage: brennic-cli MODEL.xml"), std::string::npos) << result.err;
+        EXPECT_TRUE(result.out.empty());
+    }
+}
+
+TEST(CliFailures, everyBadInputExitsWithOneAndOneLineNamingTheFile)
+{
+    struct Case {
+        std::string model;
+        std::string reason;
+    };
+    for (const Case& bad : {Case{data("absent.xml"), "No such file or directory"},
+                            Case{data("model.txt"), "extension must be .xml"},
+                            Case{data("malformed.xml"), "not well-formed XML (line 2)"},
+                            Case{data("wrong_root.xml"), "the root element is <Entity>, not <Settings>"},
+                            Case{data("hostile.xml"), "Link \"DataCount\" 1000000000 is outside 0..1000000"}}) {
+        Result result = run({bad.model, "--summary"});
+        EXPECT_EQ(result.status, 1) << bad.model;
+        EXPECT_EQ(lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(bad.model), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(bad.reason), std::string::npos) << result.err;
+        EXPECT_TRUE(result.out.empty());
+    }
+}
+
+TEST(CliFailures, unwritableOutputsExitWithOneNamingTheFile)
+{
+    for (const char* option : {"--csv", "--save", "--save-model"}) {
+        std::string target = "/nonexistent-directory/out";
+        Result result = run({example("worked.xml"), option, target});
+        EXPECT_EQ(result.status, 1) << option;
+        EXPECT_EQ(lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(target + ": cannot create: No such file or directory"), std::string::npos)
+            << result.err;
+    }
+}
+
+TEST(CliOutputs, writesTheExportPictureAndModelFileOfTheWorkedExample)
+{
+    std::string csv = scratch() + "/worked.csv";
+    std::string picture = scratch() + "/picture.xml";
+    std::string model = scratch() + "/model.xml";
+    Result result = run({example("worked.xml"), "--csv", csv, "--save", picture, "--save-model", model,
+                         "--calculate", "2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.err.empty());
+    std::string golden = std::string(BRENNIC_TEST_DATA) + "/../../document/data/golden/";
+    EXPECT_EQ(readText(csv), readText(golden + "worked.csv"));
+    EXPECT_EQ(readText(picture), readText(golden + "worked.save.xml"));
+
+    std::string again = scratch() + "/again.csv";
+    ASSERT_EQ(run({model, "--csv", again}).status, 0);
+    EXPECT_EQ(readText(again), readText(csv));
+}
+
+TEST(CliOutputs, summaryShowsEachGovernmentsLastPeriod)
+{
+    Result result = run({example("worked.xml"), "--summary"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Government  TotalCash     Count         Balance\n"
+                          "G1          1250          100           0\n"
+                          "MaxTotalCash 1250\n");
+}
+
+TEST(CliOutputs, unresolvedNamesArePrintedOneLineEachAndTheRunGoesOn)
+{
+    Result result = run({data("unresolved.xml"), "--summary"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Link Not found!: C1 G1 Shop\nLink Not found!: Bread G1 Baker\n");
+    EXPECT_NE(result.out.find("G1 "), std::string::npos);
+}
+
+}  // namespace
