@@ -31,6 +31,11 @@ const std::map<std::string, ValueSetter>& valueOptions()
         {"--save-model",
          [](CliOptions& o, const std::string& v) { o.saveModel = v; return std::optional<std::string>(); }},
         {"--calculate", setCalculate},
+        {"--png-diagram",
+         [](CliOptions& o, const std::string& v) { o.pictures.diagram = v; return std::optional<std::string>(); }},
+        {"--png-timegraph",
+         [](CliOptions& o, const std::string& v) { o.pictures.timeGraph = v; return std::optional<std::string>(); }},
+        {"--size", [](CliOptions& o, const std::string& v) { return setPictureSize(o.pictures, v); }},
     };
     return table;
 }
@@ -80,6 +85,7 @@ std::string cliUsage()
 {
     return "usage: brennic-cli MODEL.xml [--csv FILE] [--save FILE] [--save-model FILE]\n"
            "                  [--calculate N] [--summary] [--audit]\n"
+           "                  [--png-diagram FILE] [--png-timegraph FILE] [--size WxH]\n"
            "  Loads and simulates MODEL.xml, then:\n"
            "  --calculate N     runs the simulation N more times (0 to "
            + std::to_string(MaxCalculateRuns)
@@ -88,5 +94,6 @@ std::string cliUsage()
              "  --save FILE       writes the reduced XML picture of the model\n"
              "  --save-model FILE writes the complete model file\n"
              "  --summary         prints each government's last-period totals\n"
-             "  --audit           accounts for the change of all balances in each period\n";
+             "  --audit           accounts for the change of all balances in each period\n"
+           + pictureUsage();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureOptions.h"
+
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,6 +17,7 @@ struct CliOptions {
     int calculate = 0;
     bool summary = false;
     bool audit = false;
+    PictureOptions pictures;
 };
 
 // A command line that cannot be carried out: the reason, shown above the usage text.

@@ -3,6 +3,7 @@
 #include "CBrennicDoc.h"
 #include "CliAudit.h"
 #include "CliSummary.h"
+#include "PictureWriting.h"
 
 #include <ostream>
 
@@ -50,7 +51,8 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     const bool audited = !options.audit || printMoneyAudit(document, out, err);
     if (!write(document, &CBrennicDoc::exportCsv, options.csv, err)
         || !write(document, &CBrennicDoc::save, options.save, err)
-        || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)) {
+        || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)
+        || !writePictures(document, options.pictures, err)) {
         return 1;
     }
     if (options.summary) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The pictures brennic-cli draws of the view after loading: one frame in either mode,
+// each written as a PNG of the given size.
+struct PictureOptions {
+    std::optional<std::string> diagram;
+    std::optional<std::string> timeGraph;
+    int width = 1024;
+    int height = 768;
+};
+
+// Bounds of --size: enough for any screen, small enough to render in reasonable memory.
+inline constexpr int MaxPictureSide = 8192;
+
+// Reads "WxH" into options; the reason when the text is not such a size.
+std::optional<std::string> setPictureSize(PictureOptions& options, const std::string& text);
+
+// The usage lines of the picture options, each ending in a newline.
+std::string pictureUsage();
