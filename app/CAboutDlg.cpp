@@ -1,0 +1,29 @@
+#include "CAboutDlg.h"
+
+#include "Artwork.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("About Brennic"));
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(Artwork::application().pixmap(32, 32));
+    auto* text = new QLabel(tr("Brennic, Version 1.0\nA simulator of a small economy."), this);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+    setFixedSize(sizeHint());
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "CBrennicDoc.h"
+#include "FileChooser.h"
+#include "MessageBoxes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CMainFrame;
+
+// The application: one document, one main frame with its view, and the command line.
+class CBrennicApp {
+public:
+    // Call before the QApplication is made, so every GL widget shares the view's format.
+    static void setDefaultSurfaceFormat();
+
+    CBrennicApp();
+    ~CBrennicApp();
+
+    // Shows the frame and carries out the command line: a model file to open, and
+    // optionally "--time-graph" and "--screenshot FILE" (grab the window after the first
+    // frame, save it and quit). Returns the exit status of the event loop.
+    int run(const QStringList& arguments);
+
+    CMainFrame& frame() const { return *frame_; }
+
+private:
+    void scheduleScreenshot(const QString& path);
+
+    CBrennicDoc document_;
+    QtFileChooser files_;
+    QtMessageBoxes messages_;
+    std::unique_ptr<CMainFrame> frame_;
+};

@@ -1,0 +1,137 @@
+#include "CFileView.h"
+
+#include "Artwork.h"
+#include "CBrennicDoc.h"
+#include "CViewTree.h"
+#include "CommandIds.h"
+#include "MessageBoxes.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ImageRole = Qt::UserRole;
+constexpr int ObjectRole = Qt::UserRole + 1;
+
+// Names are byte strings; Latin-1 turns each byte into one character, so ASCII shows
+// unchanged and no byte is lost or rejected.
+QString labelOf(const std::string& name)
+{
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QTreeWidgetItem* makeItem(const std::string& name, int image, void* object, bool visible)
+{
+    auto* item = new QTreeWidgetItem(QStringList{labelOf(name)});
+    item->setIcon(0, image == CFileView::EntityImage ? Artwork::entity() : Artwork::series());
+    item->setData(0, ImageRole, image);
+    item->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, visible ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+void* objectOf(const QTreeWidgetItem* item, int image)
+{
+    if (!item || item->data(0, ImageRole).toInt() != image)
+        return nullptr;
+    return reinterpret_cast<void*>(item->data(0, ObjectRole).value<quintptr>());
+}
+
+}
+
+CFileView::CFileView(MessageBoxes& messages, QWidget* parent)
+    : QDockWidget(tr("File View"), parent), messages_(messages)
+{
+    setObjectName(QStringLiteral("FileView"));
+    setWindowIcon(Artwork::entity());
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+
+    auto* inside = new QWidget(this);
+    auto* layout = new QVBoxLayout(inside);
+    layout->setContentsMargins(1, 0, 1, 1);
+    layout->setSpacing(1);
+
+    auto* toolbar = new QToolBar(inside);
+    toolbar->setIconSize(QSize(16, 16));
+    QAction* propertiesAction = toolbar->addAction(Artwork::properties(), tr("Properties"));
+    propertiesAction->setData(CommandId::FileViewProperties);
+    connect(propertiesAction, &QAction::triggered, this,
+            [this] { messages_.inform(this, tr("Brennic"), tr("Properties....")); });
+    layout->addWidget(toolbar);
+
+    tree_ = new CViewTree(inside);
+    layout->addWidget(tree_);
+    setWidget(inside);
+    setFocusProxy(tree_);
+
+    explorerMenu_ = new QMenu(tr("Explorer"), this);
+    QAction* toggle = explorerMenu_->addAction(tr("Toggle Visible"));
+    toggle->setData(CommandId::ToggleVisible);
+    connect(toggle, &QAction::triggered, this, &CFileView::toggleVisible);
+    connect(tree_, &CViewTree::contextMenuWanted, this, &CFileView::showExplorerMenu);
+}
+
+void CFileView::clear()
+{
+    tree_->clear();
+}
+
+void CFileView::fillEntityTree(CBrennicDoc& document)
+{
+    clear();
+    for (auto& [name, government] : document.governments)
+        addEntity(government);
+    for (auto* registry : {&document.producers, &document.consumers}) {
+        for (auto& [govName, entities] : *registry) {
+            for (auto& [name, entity] : entities)
+                addEntity(entity);
+        }
+    }
+}
+
+void CFileView::addEntity(TalvorEntity& entity)
+{
+    QTreeWidgetItem* top = makeItem(entity.Name, EntityImage, &entity, entity.Visible);
+    tree_->addTopLevelItem(top);
+    for (auto& [key, series] : entity.Data.Series)
+        addSeries(top, series);
+    for (auto& link : entity.Links)
+        addSeries(top, link.Flow);
+}
+
+QTreeWidgetItem* CFileView::addSeries(QTreeWidgetItem* parent, TalvorEntityDataTimeSeries& series)
+{
+    QTreeWidgetItem* item = makeItem(series.Name, SeriesImage, &series, series.Visible);
+    parent->addChild(item);
+    return item;
+}
+
+void CFileView::toggleVisible()
+{
+    const QTreeWidgetItem* item = tree_->currentItem();
+    if (!item)
+        return;
+    const bool checked = item->checkState(0) == Qt::Checked;
+    if (TalvorEntity* entity = entityOf(item))
+        entity->Visible = checked;
+    else if (TalvorEntityDataTimeSeries* series = seriesOf(item))
+        series->Visible = checked;
+}
+
+TalvorEntity* CFileView::entityOf(const QTreeWidgetItem* item)
+{
+    return static_cast<TalvorEntity*>(objectOf(item, EntityImage));
+}
+
+TalvorEntityDataTimeSeries* CFileView::seriesOf(const QTreeWidgetItem* item)
+{
+    return static_cast<TalvorEntityDataTimeSeries*>(objectOf(item, SeriesImage));
+}
+
+void CFileView::showExplorerMenu(const QPoint& globalPos)
+{
+    explorerMenu_->popup(globalPos);
+}

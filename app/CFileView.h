@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDockWidget>
+
+class CBrennicDoc;
+class CViewTree;
+class MessageBoxes;
+class QMenu;
+class QTreeWidgetItem;
+class TalvorEntity;
+class TalvorEntityDataTimeSeries;
+
+// The "File View" pane: every entity of the model with its series and link flows, each
+// with a check box that "Toggle Visible" copies into the model's Visible flag.
+class CFileView : public QDockWidget {
+    Q_OBJECT
+public:
+    // Image index of an item, telling what its data points at.
+    enum ItemImage { EntityImage = 0, SeriesImage = 1 };
+
+    CFileView(MessageBoxes& messages, QWidget* parent = nullptr);
+
+    // Governments, then producers, then consumers, each in key order, each followed by its
+    // series in map order and its links' flows in stored order.
+    void fillEntityTree(CBrennicDoc& document);
+    // Called whenever the registries are emptied, so no item outlives its object.
+    void clear();
+
+    // Sets the selected item's object Visible from its check box; does not invert it.
+    void toggleVisible();
+
+    CViewTree* tree() const { return tree_; }
+    QMenu* explorerMenu() const { return explorerMenu_; }
+
+    static TalvorEntity* entityOf(const QTreeWidgetItem* item);
+    static TalvorEntityDataTimeSeries* seriesOf(const QTreeWidgetItem* item);
+
+private:
+    void addEntity(TalvorEntity& entity);
+    QTreeWidgetItem* addSeries(QTreeWidgetItem* parent, TalvorEntityDataTimeSeries& series);
+    void showExplorerMenu(const QPoint& globalPos);
+
+    MessageBoxes& messages_;
+    CViewTree* tree_ = nullptr;
+    QMenu* explorerMenu_ = nullptr;
+};

@@ -1,0 +1,454 @@
+#include "CMainFrame.h"
+
+#include "AppSettings.h"
+#include "ApplicationLook.h"
+#include "Artwork.h"
+#include "CAboutDlg.h"
+#include "CBrennicDoc.h"
+#include "CBrennicView.h"
+#include "CFileView.h"
+#include "CPropertiesWnd.h"
+#include "CViewTree.h"
+#include "CommandIds.h"
+#include "CustomizeDialog.h"
+#include "DocumentCommands.h"
+#include "MessageBoxes.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+int storedLook()
+{
+    bool ok = false;
+    const int look = AppSettings::open().value(AppSettings::LookKey, ApplicationLook::Default).toInt(&ok);
+    return ok ? look : ApplicationLook::Default;
+}
+
+QString escapeMnemonics(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}
+
+CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& messages, QWidget* parent)
+    : QMainWindow(parent), document_(document), messages_(messages), look_(storedLook())
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowIcon(Artwork::application());
+    view_ = new CBrennicView(document_, this);
+    setCentralWidget(view_);
+    createDocks();
+    commands_ = std::make_unique<DocumentCommands>(document_, *this, files, messages_, *fileView_, recent_);
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    readSettings();
+    applyLook(look_);
+
+    connect(commands_.get(), &DocumentCommands::documentChanged, this, [this] {
+        updateTitle();
+        rebuildRecentFiles();
+        view_->update();
+    });
+    connect(commands_.get(), &DocumentCommands::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
+    updateTitle();
+    rebuildRecentFiles();
+    updateViewChecks();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::action(int commandId) const
+{
+    const auto found = actions_.find(commandId);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+QAction* CMainFrame::addCommand(int commandId, const QString& text, const QKeySequence& shortcut)
+{
+    auto* action = new QAction(text, this);
+    action->setData(commandId);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    actions_[commandId] = action;
+    return action;
+}
+
+void CMainFrame::createActions()
+{
+    DocumentCommands* commands = commands_.get();
+    connect(addCommand(CommandId::New, tr("&New"), QKeySequence(tr("Ctrl+N"))), &QAction::triggered, commands,
+            &DocumentCommands::newDocument);
+    connect(addCommand(CommandId::Open, tr("&Open..."), QKeySequence(tr("Ctrl+O"))), &QAction::triggered, commands,
+            &DocumentCommands::open);
+    connect(addCommand(CommandId::Save, tr("&Save"), QKeySequence(tr("Ctrl+S"))), &QAction::triggered, commands,
+            &DocumentCommands::save);
+    connect(addCommand(CommandId::SaveAs, tr("Save &As...")), &QAction::triggered, commands, &DocumentCommands::save);
+    connect(addCommand(CommandId::SaveModelAs, tr("Save Model As...")), &QAction::triggered, commands,
+            &DocumentCommands::saveModelAs);
+    connect(addCommand(CommandId::ExportCsv, tr("Export CSV")), &QAction::triggered, commands,
+            &DocumentCommands::exportCsv);
+    connect(addCommand(CommandId::Exit, tr("E&xit")), &QAction::triggered, this, &QWidget::close);
+    connect(addCommand(CommandId::Calculate, tr("Calculate")), &QAction::triggered, commands,
+            &DocumentCommands::calculate);
+
+    QAction* relationship = addCommand(CommandId::ViewEntityRelationship, tr("View Entity Relationship"));
+    QAction* timeGraph = addCommand(CommandId::ViewTimeGraph, tr("View TimeGraph"));
+    relationship->setCheckable(true);
+    timeGraph->setCheckable(true);
+    connect(relationship, &QAction::triggered, this, [this] {
+        view_->showEntityRelationship();
+        updateViewChecks();
+        view_->update();
+    });
+    connect(timeGraph, &QAction::triggered, this, [this] {
+        view_->showTimeGraph();
+        updateViewChecks();
+        view_->update();
+    });
+
+    connect(addCommand(CommandId::About, tr("&About Brennic...")), &QAction::triggered, this, &CMainFrame::showAbout);
+    connect(addCommand(CommandId::Customize, tr("Customize...")), &QAction::triggered, this,
+            &CMainFrame::showCustomize);
+
+    QAction* print = addCommand(CommandId::Print, tr("&Print..."), QKeySequence(tr("Ctrl+P")));
+    print->setIcon(Artwork::print());
+    connect(print, &QAction::triggered, this, &CMainFrame::printView);
+
+    // Undo and the clipboard commands have no handler anywhere, so they stay greyed.
+    QAction* undo = addCommand(CommandId::Undo, tr("&Undo"));
+    undo->setShortcuts({QKeySequence(tr("Ctrl+Z")), QKeySequence(tr("Alt+Backspace"))});
+    QAction* cut = addCommand(CommandId::Cut, tr("Cu&t"));
+    cut->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(tr("Shift+Del"))});
+    cut->setIcon(Artwork::cut());
+    QAction* copy = addCommand(CommandId::Copy, tr("&Copy"));
+    copy->setShortcuts({QKeySequence(tr("Ctrl+C")), QKeySequence(tr("Ctrl+Ins"))});
+    copy->setIcon(Artwork::copy());
+    QAction* paste = addCommand(CommandId::Paste, tr("&Paste"));
+    paste->setShortcuts({QKeySequence(tr("Ctrl+V")), QKeySequence(tr("Shift+Ins"))});
+    paste->setIcon(Artwork::paste());
+    for (QAction* idle : {undo, cut, copy, paste}) {
+        idle->setEnabled(false);
+        addAction(idle);
+    }
+
+    connect(addCommand(CommandId::NextPane, tr("Next Pane"), QKeySequence(Qt::Key_F6)), &QAction::triggered, this,
+            [this] { cyclePane(1); });
+    connect(addCommand(CommandId::PreviousPane, tr("Previous Pane"), QKeySequence(Qt::SHIFT | Qt::Key_F6)),
+            &QAction::triggered, this, [this] { cyclePane(-1); });
+    addAction(action(CommandId::NextPane));
+    addAction(action(CommandId::PreviousPane));
+
+    QStyle* style = QApplication::style();
+    action(CommandId::New)->setIcon(style->standardIcon(QStyle::SP_FileIcon));
+    action(CommandId::Open)->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+    action(CommandId::Save)->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+    action(CommandId::About)->setIcon(style->standardIcon(QStyle::SP_MessageBoxQuestion));
+
+    createLookActions();
+}
+
+void CMainFrame::createLookActions()
+{
+    lookGroup_ = new QActionGroup(this);
+    lookGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const std::pair<int, QString> looks[] = {
+        {CommandId::LookWindows2000, tr("Windows &2000")},
+        {CommandId::LookOfficeXP, tr("Office &XP")},
+        {CommandId::LookWindowsXP, tr("&Windows XP")},
+        {CommandId::LookOffice2003, tr("Office 200&3")},
+        {CommandId::LookVS2005, tr("Visual Studio 200&5")},
+        {CommandId::LookVS2008, tr("Visual Studio 200&8")},
+        {CommandId::LookOffice2007Blue, tr("&Blue Style")},
+        {CommandId::LookOffice2007Black, tr("B&lack Style")},
+        {CommandId::LookOffice2007Silver, tr("&Silver Style")},
+        {CommandId::LookOffice2007Aqua, tr("&Aqua Style")},
+    };
+    for (const auto& [id, text] : looks) {
+        QAction* look = addCommand(id, text);
+        look->setCheckable(true);
+        lookGroup_->addAction(look);
+        connect(look, &QAction::triggered, this, [this, id = id] { applyLook(id); });
+    }
+}
+
+void CMainFrame::createMenus()
+{
+    fileMenu_ = menuBar()->addMenu(tr("&File"));
+    for (int id : {CommandId::New, CommandId::Open, CommandId::Save, CommandId::SaveAs, CommandId::SaveModelAs,
+                   CommandId::ExportCsv})
+        fileMenu_->addAction(action(id));
+    fileMenu_->addSeparator();
+    recentPlaceholder_ = fileMenu_->addAction(tr("Recent File"));
+    recentPlaceholder_->setData(CommandId::RecentFile1);
+    recentPlaceholder_->setEnabled(false);
+    for (int i = 0; i < RecentFiles::Capacity; ++i) {
+        QAction* entry = fileMenu_->addAction(QString());
+        entry->setData(CommandId::RecentFile1 + i);
+        entry->setVisible(false);
+        connect(entry, &QAction::triggered, this, [this, i] {
+            if (i < recent_.paths().size())
+                openFile(recent_.paths()[i]);
+        });
+        recentActions_.append(entry);
+    }
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(action(CommandId::Exit));
+
+    QMenu* edit = menuBar()->addMenu(tr("Edit"));
+    edit->addAction(action(CommandId::Calculate));
+
+    createViewMenu();
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(action(CommandId::About));
+
+    editPopup_ = new QMenu(tr("Edit"), this);
+    for (int id : {CommandId::Cut, CommandId::Copy, CommandId::Paste})
+        editPopup_->addAction(action(id));
+    view_->setEditMenu(editPopup_);
+}
+
+void CMainFrame::createViewMenu()
+{
+    viewMenu_ = menuBar()->addMenu(tr("&View"));
+    viewMenu_->addAction(action(CommandId::ViewEntityRelationship));
+    viewMenu_->addAction(action(CommandId::ViewTimeGraph));
+    viewMenu_->addSeparator();
+    // Filled once the toolbar and panes exist, so their toggles can be listed.
+    QMenu* bars = viewMenu_->addMenu(tr("&Toolbars and Docking Windows"));
+    bars->setObjectName(QStringLiteral("ToolbarsMenu"));
+    QAction* statusBarToggle = addCommand(CommandId::StatusBar, tr("&Status Bar"));
+    statusBarToggle->setCheckable(true);
+    statusBarToggle->setChecked(true);
+    connect(statusBarToggle, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
+    viewMenu_->addAction(statusBarToggle);
+
+    QMenu* looks = viewMenu_->addMenu(tr("&Application Look"));
+    for (int id = CommandId::LookWindows2000; id <= CommandId::LookVS2008; ++id)
+        looks->addAction(action(id));
+    QMenu* office2007 = looks->addMenu(tr("Office 200&7"));
+    for (int id = CommandId::LookOffice2007Blue; id <= CommandId::LookOffice2007Aqua; ++id)
+        office2007->addAction(action(id));
+
+    connect(viewMenu_, &QMenu::aboutToShow, this, &CMainFrame::updateViewChecks);
+}
+
+void CMainFrame::createToolBar()
+{
+    toolBar_ = addToolBar(tr("Standard"));
+    toolBar_->setObjectName(QStringLiteral("Standard"));
+    for (int id : {CommandId::New, CommandId::Open, CommandId::Save})
+        toolBar_->addAction(action(id));
+    toolBar_->addSeparator();
+    for (int id : {CommandId::Cut, CommandId::Copy, CommandId::Paste})
+        toolBar_->addAction(action(id));
+    toolBar_->addSeparator();
+    toolBar_->addAction(action(CommandId::Print));
+    toolBar_->addAction(action(CommandId::About));
+    toolBar_->addSeparator();
+    toolBar_->addAction(action(CommandId::Customize));
+
+    QAction* toolbarToggle = toolBar_->toggleViewAction();
+    toolbarToggle->setData(CommandId::ToolbarList);
+    actions_[CommandId::ToolbarList] = toolbarToggle;
+
+    QMenu* bars = viewMenu_->findChild<QMenu*>(QStringLiteral("ToolbarsMenu"));
+    bars->addAction(toolbarToggle);
+    bars->addAction(action(CommandId::FileViewPane));
+    bars->addAction(action(CommandId::PropertiesPane));
+    bars->addSeparator();
+    bars->addAction(action(CommandId::Customize));
+}
+
+void CMainFrame::createStatusBar()
+{
+    messagePane_ = new QLabel(tr("Ready"), this);
+    messagePane_->setObjectName(QStringLiteral("MessagePane"));
+    statusBar()->addWidget(messagePane_, 1);
+    // The toolkit cannot read the lock keys' state, so the indicators stay greyed.
+    for (const auto& [name, text] : {std::pair{"IndicatorCaps", "CAP"}, {"IndicatorNum", "NUM"}, {"IndicatorScrl", "SCRL"}}) {
+        auto* indicator = new QLabel(QString::fromLatin1(text), this);
+        indicator->setObjectName(QString::fromLatin1(name));
+        indicator->setFrameShape(QFrame::Panel);
+        indicator->setFrameShadow(QFrame::Sunken);
+        indicator->setEnabled(false);
+        statusBar()->addPermanentWidget(indicator);
+    }
+}
+
+void CMainFrame::createDocks()
+{
+    fileView_ = new CFileView(messages_, this);
+    propertiesPane_ = new CPropertiesWnd(this);
+    for (QDockWidget* pane : {static_cast<QDockWidget*>(fileView_), static_cast<QDockWidget*>(propertiesPane_)}) {
+        pane->setMinimumSize(QSize(120, 120));
+        pane->widget()->setMinimumSize(QSize(80, 80));
+    }
+    addDockWidget(Qt::LeftDockWidgetArea, fileView_);
+    addDockWidget(Qt::RightDockWidgetArea, propertiesPane_);
+    resizeDocks({fileView_, propertiesPane_}, {200, 200}, Qt::Horizontal);
+
+    QAction* explorerToggle = fileView_->toggleViewAction();
+    explorerToggle->setData(CommandId::FileViewPane);
+    actions_[CommandId::FileViewPane] = explorerToggle;
+    QAction* propertiesToggle = propertiesPane_->toggleViewAction();
+    propertiesToggle->setData(CommandId::PropertiesPane);
+    actions_[CommandId::PropertiesPane] = propertiesToggle;
+
+    connect(fileView_->explorerMenu()->actions().constFirst(), &QAction::triggered, view_,
+            qOverload<>(&QWidget::update));
+}
+
+void CMainFrame::readSettings()
+{
+    QSettings settings = AppSettings::open();
+    const QByteArray geometry = settings.value(AppSettings::GeometryKey).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        resize(1024, 720);
+    const QByteArray state = settings.value(AppSettings::StateKey).toByteArray();
+    if (!state.isEmpty())
+        restoreState(state);
+    action(CommandId::StatusBar)->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::writeSettings()
+{
+    QSettings settings = AppSettings::open();
+    settings.setValue(AppSettings::GeometryKey, saveGeometry());
+    settings.setValue(AppSettings::StateKey, saveState());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (commands_->busy()) {
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    event->accept();
+}
+
+void CMainFrame::applyLook(int look)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    look_ = look;
+    ApplicationLook::apply(look);
+    updateLookMarks();
+    AppSettings::open().setValue(AppSettings::LookKey, look);
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::updateLookMarks()
+{
+    for (QAction* entry : lookGroup_->actions())
+        entry->setChecked(entry->data().toInt() == look_);
+}
+
+void CMainFrame::refreshEntityTree()
+{
+    fileView_->fillEntityTree(document_);
+}
+
+bool CMainFrame::openFile(const QString& path)
+{
+    const bool opened = commands_->openPath(path);
+    if (!opened && recent_.paths().contains(QDir::cleanPath(path))) {
+        recent_.remove(path);
+        rebuildRecentFiles();
+    }
+    return opened;
+}
+
+void CMainFrame::rebuildRecentFiles()
+{
+    const QStringList& paths = recent_.paths();
+    recentPlaceholder_->setVisible(paths.isEmpty());
+    for (int i = 0; i < recentActions_.size(); ++i) {
+        QAction* entry = recentActions_[i];
+        const bool used = i < paths.size();
+        entry->setVisible(used);
+        if (used)
+            entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(escapeMnemonics(QDir::toNativeSeparators(paths[i]))));
+    }
+}
+
+void CMainFrame::updateTitle()
+{
+    const QString& path = commands_->currentPath();
+    const QString name = path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
+    setWindowTitle(tr("%1 - Brennic").arg(name));
+}
+
+void CMainFrame::updateViewChecks()
+{
+    const bool timeGraph = view_->showsTimeGraph();
+    action(CommandId::ViewEntityRelationship)->setChecked(!timeGraph);
+    action(CommandId::ViewTimeGraph)->setChecked(timeGraph);
+}
+
+void CMainFrame::showAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainFrame::showCustomize()
+{
+    CustomizeDialog dialog({toolBar_->toggleViewAction(), fileView_->toggleViewAction(),
+                            propertiesPane_->toggleViewAction(), action(CommandId::StatusBar)},
+                           this);
+    dialog.exec();
+}
+
+void CMainFrame::printView()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QImage frame = view_->grabFramebuffer();
+    QPainter painter;
+    if (frame.isNull() || !painter.begin(&printer)) {
+        messages_.warn(this, tr("Brennic"), tr("The view could not be printed."));
+        return;
+    }
+    const QRect page = painter.viewport();
+    const QSize size = frame.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(page.topLeft(), size), frame);
+}
+
+void CMainFrame::cyclePane(int step)
+{
+    const QList<QWidget*> panes{view_, fileView_->tree(), propertiesPane_->grid()};
+    QList<QWidget*> shown;
+    for (QWidget* pane : panes) {
+        if (pane->isVisible())
+            shown.append(pane);
+    }
+    if (shown.isEmpty())
+        return;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i]->hasFocus())
+            at = i;
+    }
+    shown[(at + step + shown.size()) % shown.size()]->setFocus(Qt::OtherFocusReason);
+}

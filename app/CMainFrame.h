@@ -1,0 +1,92 @@
+#pragma once
+
+#include "RecentFiles.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+
+class CBrennicDoc;
+class CBrennicView;
+class CFileView;
+class CPropertiesWnd;
+class DocumentCommands;
+class FileChooser;
+class MessageBoxes;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+// The main window: menu bar, the "Standard" toolbar, the status bar, the explorer pane
+// on the left and the properties pane on the right around the one view. Every command
+// is a QAction carrying its command identifier as data.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& messages, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The action of a command identifier, or null.
+    QAction* action(int commandId) const;
+
+    int look() const { return look_; }
+    // Restyles the application, marks the look's entry and writes it to the settings.
+    void applyLook(int look);
+
+    // Rebuilds the explorer from the document's registries.
+    void refreshEntityTree();
+    // Runs Open on a path, as a recent-file entry or the command line does.
+    bool openFile(const QString& path);
+
+    CBrennicView* view() const { return view_; }
+    CFileView* fileView() const { return fileView_; }
+    CPropertiesWnd* propertiesPane() const { return propertiesPane_; }
+    QToolBar* standardToolBar() const { return toolBar_; }
+    QLabel* messagePane() const { return messagePane_; }
+    DocumentCommands& commands() const { return *commands_; }
+    const RecentFiles& recentFiles() const { return recent_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createLookActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void createDocks();
+    void createViewMenu();
+    void readSettings();
+    void writeSettings();
+
+    QAction* addCommand(int commandId, const QString& text, const QKeySequence& shortcut = {});
+    void rebuildRecentFiles();
+    void updateTitle();
+    void updateViewChecks();
+    void updateLookMarks();
+    void showAbout();
+    void showCustomize();
+    void printView();
+    void cyclePane(int step);
+
+    CBrennicDoc& document_;
+    MessageBoxes& messages_;
+    RecentFiles recent_;
+    int look_;
+    std::map<int, QAction*> actions_;
+    QActionGroup* lookGroup_ = nullptr;
+    QList<QAction*> recentActions_;
+    QAction* recentPlaceholder_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* editPopup_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* messagePane_ = nullptr;
+    CBrennicView* view_ = nullptr;
+    CFileView* fileView_ = nullptr;
+    CPropertiesWnd* propertiesPane_ = nullptr;
+    std::unique_ptr<DocumentCommands> commands_;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The one way the shell talks to the user in a modal box; tests replace it to read the
+// messages back instead of waiting for a click.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual void inform(QWidget* parent, const QString& caption, const QString& text) = 0;
+    virtual void warn(QWidget* parent, const QString& caption, const QString& text) = 0;
+};
+
+class QtMessageBoxes : public MessageBoxes {
+public:
+    void inform(QWidget* parent, const QString& caption, const QString& text) override;
+    void warn(QWidget* parent, const QString& caption, const QString& text) override;
+};
