@@ -48,6 +48,10 @@ std::variant<CliOptions, UsageError> parseCliOptions(const std::vector<std::stri
     bool haveModel = false;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
         const std::string& argument = arguments[k];
+        if (argument == "--fit-timegraph") {
+            options.pictures.fitTimeGraph = true;
+            continue;
+        }
         if (argument == "--summary") {
             options.summary = true;
             continue;
@@ -86,6 +90,7 @@ std::string cliUsage()
     return "usage: brennic-cli MODEL.xml [--csv FILE] [--save FILE] [--save-model FILE]\n"
            "                  [--calculate N] [--summary] [--audit]\n"
            "                  [--png-diagram FILE] [--png-timegraph FILE] [--size WxH]\n"
+           "                  [--fit-timegraph]\n"
            "  Loads and simulates MODEL.xml, then:\n"
            "  --calculate N     runs the simulation N more times (0 to "
            + std::to_string(MaxCalculateRuns)

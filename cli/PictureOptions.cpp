@@ -34,5 +34,6 @@ std::string pictureUsage()
 {
     return "  --png-diagram FILE   draws the relationship diagram as the view starts, as PNG\n"
            "  --png-timegraph FILE draws the time graph as the view starts, as PNG\n"
-           "  --size WxH           size of those pictures in pixels (default 1024x768)\n";
+           "  --size WxH           size of those pictures in pixels (default 1024x768)\n"
+           "  --fit-timegraph      zooms and pans the time graph to fill its picture\n";
 }

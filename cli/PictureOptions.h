@@ -10,6 +10,7 @@ struct PictureOptions {
     std::optional<std::string> timeGraph;
     int width = 1024;
     int height = 768;
+    bool fitTimeGraph = false;   // zoom and pan so that the whole grid fills the picture
 };
 
 // Bounds of --size: enough for any screen, small enough to render in reasonable memory.

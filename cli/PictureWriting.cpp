@@ -14,7 +14,8 @@ bool writeOne(const CBrennicDoc& document, const std::optional<std::string>& pat
     if (!path) return true;
 #if BRENNIC_WITH_GRAPHICS
     const ViewMode mode = timeGraph ? ViewMode::TimeGraph : ViewMode::EntityRelationship;
-    auto problem = writeViewPicture(document, mode, options.width, options.height, *path);
+    auto problem = writeViewPicture(document, mode, options.width, options.height, *path,
+                                    options.fitTimeGraph);
 #else
     (void)document;
     (void)options;

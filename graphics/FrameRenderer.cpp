@@ -2,6 +2,8 @@
 
 #include "EglContextBinding.h"
 #include "PngWriter.h"
+#include "TimeGraph.h"
+#include "CBrennicDoc.h"
 
 // The finished frame must be read before the swap, which leaves the back buffer undefined.
 class FrameRenderer::CapturingBinding : public ContextBinding {
@@ -55,11 +57,13 @@ std::optional<Image> FrameRenderer::render(const CBrennicDoc* document)
 int FrameRenderer::framesSwapped() const { return binding_->swaps; }
 
 std::optional<std::string> writeViewPicture(const CBrennicDoc& document, ViewMode mode,
-                                            int width, int height, const std::string& path)
+                                            int width, int height, const std::string& path,
+                                            bool fitGraph)
 {
     FrameRenderer frames;
     if (auto problem = frames.open(width, height)) return problem;
     frames.view.viewMode = mode;
+    if (fitGraph) fitTimeGraph(frames.view, document.DataYears, width, height);
     const std::optional<Image> picture = frames.render(&document);
     if (!picture) return "cannot draw the picture for " + path + ": no frame was finished";
     if (auto problem = writePng(path, *picture)) return "cannot write " + path + ": " + *problem;

@@ -41,6 +41,8 @@ private:
 };
 
 // One frame of a view as it starts (camera, zoom and pan untouched) in mode, written to
-// path as a PNG. Returns one line saying why not.
+// path as a PNG; fitGraph first fits the time graph to the picture. Returns one line
+// saying why not.
 std::optional<std::string> writeViewPicture(const CBrennicDoc& document, ViewMode mode,
-                                            int width, int height, const std::string& path);
+                                            int width, int height, const std::string& path,
+                                            bool fitGraph = false);

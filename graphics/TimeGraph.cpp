@@ -161,6 +161,19 @@ double timeGraphGridStep(double zoom)
     return std::pow(10.0, 1 - k);
 }
 
+void fitTimeGraph(BrennicViewLogic& view, double dataYears, int32_t width, int32_t height)
+{
+    // Three quarters of the width leaves room for the names after the last points; 60 % of
+    // the height keeps the grid below the heads-up text in the top fifth.
+    double zoom = 0.6 * height / GridTop;
+    const bool hasYears = std::isfinite(dataYears) && dataYears > 0;
+    if (hasYears) zoom = std::min(zoom, 0.75 * width / dataYears);
+    if (!(zoom > 0)) zoom = 1;
+    view.graphZoom = std::clamp(zoom, MinZoom, MaxZoom);
+    view.graphPanX = hasYears ? dataYears / 2 : 0;
+    view.graphPanY = GridTop / 2;
+}
+
 void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t outerWidth,
                    int32_t outerHeight)
 {

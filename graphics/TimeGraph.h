@@ -22,6 +22,10 @@ void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t
 void drawEntitySeries(const TalvorEntity& entity, const std::vector<double>& timeAxis,
                       const DisplayFont* font);
 
+// Zooms and pans the view's time graph so that the whole grid, with room for the names
+// after the series and the heads-up text above, fills a width × height window.
+void fitTimeGraph(BrennicViewLogic& view, double dataYears, int32_t width, int32_t height);
+
 // The grid spacing for a zoom: 10^(1-k), k = log10(zoom) truncated toward zero, so the
 // lines stay 10 to 100 pixels apart.
 double timeGraphGridStep(double zoom);
