@@ -29,4 +29,9 @@ inline constexpr long long MaxPurchasesPerPurchase = 100000;
 // following inputs somewhat deeper than this, so an accepted chain is always bought whole.
 inline constexpr int MaxInputDepth = 50;
 
+// Not limits of ours: tinyxml2 refuses elements nested more than 100 deep
+// (TINYXML2_MAX_ELEMENT_DEPTH, reported as XML_ELEMENT_DEPTH_EXCEEDED). Infinities and NaN
+// are accepted wherever a number is and run through the simulation as IEEE arithmetic
+// carries them; names keep every byte as the file gives it.
+
 }  // namespace ReaderLimits
