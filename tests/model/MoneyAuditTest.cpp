@@ -117,6 +117,7 @@ TEST_F(MoneyAuditTest, aBalanceThatIsNotANumberFailsTheAudit)
     const MoneyAuditReport report = audit();
 
     EXPECT_TRUE(std::isnan(report.largestRelativeRemainder));
+    EXPECT_TRUE(report.nonFiniteBalances);
     EXPECT_FALSE(report.balanced());
 }
 
