@@ -1,0 +1,196 @@
+#include "CBrennicView.h"
+#include "CFileView.h"
+#include "CViewTree.h"
+#include "ShellFixture.h"
+#include "TestSuites.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+bool sorted(const QStringList& labels)
+{
+    return std::is_sorted(labels.begin(), labels.end(),
+                          [](const QString& a, const QString& b) { return a.toLatin1() < b.toLatin1(); });
+}
+
+// Pixels of the time graph in a series' own colour (the grid and labels use others).
+int pixelsOfColour(CBrennicView& view, QColor colour)
+{
+    const QImage frame = view.grabFramebuffer();
+    int count = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor pixel = frame.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 8 && std::abs(pixel.green() - colour.green()) < 8 &&
+                std::abs(pixel.blue() - colour.blue()) < 8)
+                ++count;
+        }
+    }
+    return count;
+}
+
+void chooseToggleVisible(Shell& shell, QTreeWidgetItem* item, Qt::CheckState box)
+{
+    CViewTree* tree = shell.frame->fileView()->tree();
+    tree->setCurrentItem(item);
+    item->setCheckState(0, box);
+    shell.frame->fileView()->explorerMenu()->actions().constFirst()->trigger();
+}
+
+}
+
+class EntityExplorerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { clearSettings(); }
+
+    void explorerStaysEmptyUntilAModelIsRead()
+    {
+        Shell shell;
+        QVERIFY(shell.topLevelLabels().isEmpty());
+    }
+
+    void openingTheWorkedExampleListsGovernmentsThenProducersThenConsumers()
+    {
+        Shell shell;
+        shell.openThroughDialog(example("worked.xml"));
+        QCOMPARE(shell.messages.shown.size(), 0);
+        QCOMPARE(shell.topLevelLabels(), (QStringList{"G1", "P1", "C1"}));
+
+        const FileRequest& asked = shell.files.requests.constLast();
+        QCOMPARE(asked.filters, (QStringList{"Xml (*.xml)", "*.* (*)"}));
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("xml"));
+    }
+
+    void seriesFollowInNameOrderThenTheLinksFlows()
+    {
+        Shell shell;
+        shell.openThroughDialog(example("worked.xml"));
+        const QStringList g1 = Shell::childLabels(shell.topLevelItem("G1"));
+        QVERIFY(g1.size() > 2);
+        QCOMPARE(g1.constLast(), QStringLiteral("Welfare"));
+        QVERIFY(sorted(g1.mid(0, g1.size() - 1)));
+        QVERIFY(g1.contains(QStringLiteral("Balance")));
+        QCOMPARE(Shell::childLabels(shell.topLevelItem("C1")).constLast(), QStringLiteral("Products"));
+    }
+
+    void governmentsAreOrderedByNameAndOthersByGovernmentThenName()
+    {
+        Shell shell;
+        shell.openThroughDialog(testData("order.xml"));
+        QCOMPARE(shell.topLevelLabels(), (QStringList{"A", "B", "Zed", "Alpha", "Yak", "Bee"}));
+        const QStringList alpha = Shell::childLabels(shell.topLevelItem("Alpha"));
+        QCOMPARE(alpha.mid(alpha.size() - 2), (QStringList{"Tax", "Wages"}));
+    }
+
+    void checkBoxesShowTheVisibleFlags()
+    {
+        Shell shell;
+        shell.openThroughDialog(example("worked.xml"));
+        for (const QString& name : shell.topLevelLabels()) {
+            QTreeWidgetItem* entity = shell.topLevelItem(name);
+            QCOMPARE(entity->checkState(0), Qt::Checked);
+            QCOMPARE(CFileView::entityOf(entity)->Name, name.toStdString());
+            for (int i = 0; i < entity->childCount(); ++i) {
+                QTreeWidgetItem* series = entity->child(i);
+                const bool balance = series->text(0) == QStringLiteral("Balance");
+                QCOMPARE(series->checkState(0), balance ? Qt::Checked : Qt::Unchecked);
+                QCOMPARE(CFileView::seriesOf(series)->Visible, balance);
+            }
+        }
+    }
+
+    void toggleVisibleCopiesTheBoxAndNeverInvertsTheFlag()
+    {
+        Shell shell;
+        shell.openThroughDialog(example("worked.xml"));
+        QTreeWidgetItem* g1 = shell.topLevelItem("G1");
+        TalvorEntity* entity = CFileView::entityOf(g1);
+
+        g1->setCheckState(0, Qt::Unchecked);
+        QVERIFY(entity->Visible);  // the box alone changes nothing
+        chooseToggleVisible(shell, g1, Qt::Unchecked);
+        QVERIFY(!entity->Visible);
+        shell.frame->fileView()->toggleVisible();
+        QVERIFY(!entity->Visible);
+        chooseToggleVisible(shell, g1, Qt::Checked);
+        QVERIFY(entity->Visible);
+
+        QTreeWidgetItem* welfare = g1->child(g1->childCount() - 1);
+        chooseToggleVisible(shell, welfare, Qt::Checked);
+        QVERIFY(CFileView::seriesOf(welfare)->Visible);
+    }
+
+    void toggleVisibleWithNothingSelectedChangesNothing()
+    {
+        Shell shell;
+        shell.openThroughDialog(example("worked.xml"));
+        QTreeWidgetItem* g1 = shell.topLevelItem("G1");
+        shell.frame->fileView()->tree()->setCurrentItem(nullptr);
+        g1->setCheckState(0, Qt::Unchecked);
+        shell.frame->fileView()->toggleVisible();
+        QVERIFY(CFileView::entityOf(g1)->Visible);
+    }
+
+    void rightClickSelectsTheItemUnderThePointerBeforeTheMenuOpens()
+    {
+        Shell shell;
+        shell.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        shell.openThroughDialog(example("worked.xml"));
+        CViewTree* tree = shell.frame->fileView()->tree();
+        tree->setCurrentItem(shell.topLevelItem("G1"));
+        QTreeWidgetItem* c1 = shell.topLevelItem("C1");
+        const QPoint at = tree->visualItemRect(c1).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &click);
+        QCOMPARE(tree->currentItem(), c1);
+        QMenu* menu = shell.frame->fileView()->explorerMenu();
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Toggle Visible"));
+        QCOMPARE(menu->actions().constFirst()->data().toInt(), 32775);
+        menu->hide();
+
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, tree->viewport()->mapToGlobal(QPoint(1, 1)));
+        tree->setCurrentItem(shell.topLevelItem("P1"));
+        QApplication::sendEvent(tree->viewport(), &key);
+        QCOMPARE(tree->currentItem(), shell.topLevelItem("P1"));
+        menu->hide();
+    }
+
+    void hidingAnEntityRemovesItsSeriesFromTheTimeGraph()
+    {
+        Shell shell;
+        shell.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        shell.openThroughDialog(example("worked.xml"));
+        shell.trigger(32772);
+        CBrennicView& view = *shell.frame->view();
+        const QColor g1Colour(200, 0, 0);
+        QVERIFY(pixelsOfColour(view, g1Colour) > 0);
+
+        chooseToggleVisible(shell, shell.topLevelItem("G1"), Qt::Unchecked);
+        QCOMPARE(pixelsOfColour(view, g1Colour), 0);
+        chooseToggleVisible(shell, shell.topLevelItem("G1"), Qt::Checked);
+        QVERIFY(pixelsOfColour(view, g1Colour) > 0);
+    }
+
+    void newEmptiesTheExplorer()
+    {
+        Shell shell;
+        shell.openThroughDialog(example("worked.xml"));
+        shell.trigger(57600);
+        QVERIFY(shell.topLevelLabels().isEmpty());
+        QVERIFY(shell.document.governments.empty());
+        shell.trigger(32773);
+        QVERIFY(shell.topLevelLabels().isEmpty());
+    }
+};
+
+BRENNIC_TEST_SUITE(EntityExplorerTest)
+
+#include "EntityExplorerTest.moc"
