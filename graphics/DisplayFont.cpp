@@ -51,6 +51,11 @@ void DisplayFont::create(const ContextBinding* /*deviceContext*/, const std::str
         glNewList(listBase + static_cast<GLuint>(k), GL_COMPILE);
         if (static_cast<size_t>(k) < raster.glyphs.size()) {
             const GlyphBitmap& g = raster.glyphs[static_cast<size_t>(k)];
+            // A character the face lacks draws and moves nothing: its list stays empty.
+            if (g.bits.empty() && g.advance == 0) {
+                glEndList();
+                continue;
+            }
             glBitmap(g.width, g.rows, g.xOrigin, g.yOrigin, g.advance, 0,
                      g.bits.empty() ? nullptr : g.bits.data());
         }
