@@ -43,11 +43,12 @@ std::string parseFailure(const tinyxml2::XMLDocument& xml)
     return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + "): " + xml.ErrorStr();
 }
 
-// Clears the progress callback however the run ends, so that it never outlives the
-// observer it calls.
+// Reports the run's periods to the observer, and puts back whatever progress callback
+// the document had however the run ends, so that none outlives the observer it calls.
 class ProgressScope {
 public:
-    ProgressScope(TalvorEconomy& economy, LoadObserver* observer) : economy_(economy)
+    ProgressScope(TalvorEconomy& economy, LoadObserver* observer)
+        : economy_(economy), previous_(economy.progress)
     {
         if (observer != nullptr) {
             economy_.progress = [observer](int32_t period, int32_t count) {
@@ -55,12 +56,13 @@ public:
             };
         }
     }
-    ~ProgressScope() { economy_.progress = nullptr; }
+    ~ProgressScope() { economy_.progress = std::move(previous_); }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
 
 private:
     TalvorEconomy& economy_;
+    std::function<void(int32_t, int32_t)> previous_;
 };
 
 }  // namespace

@@ -30,20 +30,27 @@ int64_t tableSize(const char* type)
     return 0;
 }
 
+struct Demand {
+    int64_t series = 0;
+    int64_t values = 0;
+};
+
 // Every term is at most MaxValueCount or the period count, both far below the point
-// where the sum could overflow before the limit stops it.
-int64_t entityValues(const XMLElement& entity, int64_t periods)
+// where the sums could overflow before the limits stop them.
+Demand entityDemand(const XMLElement& entity, int64_t periods)
 {
-    int64_t total = tableSize(entity.Attribute("Type")) * periods;
-    for (const XMLElement* data = entity.FirstChildElement("Data"); data != nullptr;
-         data = data->NextSiblingElement("Data")) {
-        total += std::max(periods, readValueCount(*data, "Count"));
+    Demand demand;
+    demand.series = tableSize(entity.Attribute("Type"));
+    demand.values = demand.series * periods;
+    for (const char* kind : {"Data", "Link"}) {
+        const char* countName = std::strcmp(kind, "Data") == 0 ? "Count" : "DataCount";
+        for (const XMLElement* child = entity.FirstChildElement(kind); child != nullptr;
+             child = child->NextSiblingElement(kind)) {
+            ++demand.series;
+            demand.values += std::max(periods, readValueCount(*child, countName));
+        }
     }
-    for (const XMLElement* link = entity.FirstChildElement("Link"); link != nullptr;
-         link = link->NextSiblingElement("Link")) {
-        total += std::max(periods, readValueCount(*link, "DataCount"));
-    }
-    return total;
+    return demand;
 }
 
 }  // namespace
@@ -60,15 +67,22 @@ int64_t periodsFor(int32_t kind, double years, int64_t current)
 void checkModelSize(const XMLElement& settings, int64_t periodCount)
 {
     int64_t periods = std::max<int64_t>(periodCount, 1);
-    int64_t total = 0;
+    Demand total;
     for (const XMLElement* entity = settings.FirstChildElement("Entity"); entity != nullptr;
          entity = entity->NextSiblingElement("Entity")) {
-        total += entityValues(*entity, periods);
-        if (total > ReaderLimits::MaxTotalValues) {
+        Demand demand = entityDemand(*entity, periods);
+        total.series += demand.series;
+        total.values += demand.values;
+        if (total.values > ReaderLimits::MaxTotalValues) {
             throw ModelError(entity->GetLineNum(),
                              "the model needs more than " + std::to_string(ReaderLimits::MaxTotalValues)
                                  + " values (series times " + std::to_string(periods)
                                  + " periods); use fewer years, entities or data values");
+        }
+        if (total.series > ReaderLimits::MaxSeries) {
+            throw ModelError(entity->GetLineNum(), "the model needs more than "
+                                                       + std::to_string(ReaderLimits::MaxSeries)
+                                                       + " series and link flows");
         }
     }
 }

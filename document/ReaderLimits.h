@@ -21,6 +21,9 @@ inline constexpr long long MaxValueCount = 1000000;
 // the values a file gives, summed over all of them): about 160 MB per copy of the values.
 inline constexpr long long MaxTotalValues = 20000000;
 
+// Series and link flows together; each costs a few hundred bytes even when empty.
+inline constexpr long long MaxSeries = 1000000;
+
 // Purchases that one purchase of a product may set off through its inputs, counting an
 // input reached along several paths once per path.
 inline constexpr long long MaxPurchasesPerPurchase = 100000;
