@@ -184,3 +184,28 @@ TEST(SpecialNumbers, infinitiesNansAndNegativeZeroAreAcceptedAndKept)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArchipelagoExample, breadBuysFlourWhichBuysGrainThroughThreeProducers)
+{
+    CBrennicDoc document;
+    RecordingObserver observer;
+    ASSERT_TRUE(document.open(doctest::examplePath("archipelago.xml"), &observer).ok);
+    EXPECT_TRUE(observer.unresolved.empty());
+    EXPECT_EQ(document.governments.size(), 2u);
+    TalvorEntity* bakery = document.findProducer("Nordia", "Bakery");
+    TalvorEntity* mill = document.findProducer("Nordia", "Mill");
+    TalvorEntity* farm = document.findProducer("Nordia", "Farm");
+    ASSERT_TRUE(bakery && mill && farm);
+    const TalvorProduct& bread = bakery->Data.Products.at("Bread");
+    const TalvorProduct* flour = bread.SecondaryProducts.at("Flour").Product;
+    ASSERT_NE(flour, nullptr);
+    EXPECT_EQ(flour->WageLink->Source, &mill->Data);
+    const TalvorProduct* grain = flour->SecondaryProducts.at("Grain").Product;
+    ASSERT_NE(grain, nullptr);
+    EXPECT_EQ(grain, &mill->Data.Products.at("Grain"));
+    EXPECT_EQ(grain->WageLink->Source, &farm->Data);
+}
+
+}  // namespace
