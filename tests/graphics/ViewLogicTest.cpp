@@ -1,5 +1,6 @@
 #include "BrennicViewLogic.h"
 #include "CBrennicDoc.h"
+#include "EglContextBinding.h"
 #include "FrameRenderer.h"
 #include "KeyState.h"
 
@@ -121,4 +122,40 @@ TEST(ViewLogic, drawBeforeAnyContextDoesNothing)
     doc.DataYears = 30;
     EXPECT_FALSE(view.draw(&doc, 64, 48, 64, 48));
     EXPECT_DOUBLE_EQ(view.graphPanMax[0], 30) << "the pan limit still follows the run";
+}
+
+namespace {
+
+// A headless context whose first pixel-format request is refused, as a window that is not
+// ready yet refuses it.
+class RefusesFirstFormat : public ContextBinding {
+public:
+    bool choosePixelFormat(const PixelFormat& format) override
+    {
+        if (refusals++ == 0) return false;
+        return egl.choosePixelFormat(format);
+    }
+    bool create(int width, int height) override { return egl.create(width, height); }
+    bool makeCurrent() override { return egl.makeCurrent(); }
+    void swap() override { egl.swap(); }
+    int width() const override { return egl.width(); }
+    int height() const override { return egl.height(); }
+    std::string error() const override { return egl.error(); }
+
+    EglContextBinding egl;
+    int refusals = 0;
+};
+
+}  // namespace
+
+TEST(ViewLogic, paintRetriesTheSetUpThatFailedAtCreation)
+{
+    RefusesFirstFormat binding;
+    BrennicViewLogic view;
+    EXPECT_FALSE(view.initialise(binding, 64, 48));
+    CBrennicDoc doc;
+    EXPECT_TRUE(view.draw(&doc, 64, 48, 64, 48));
+    EXPECT_TRUE(view.renderer.ready);
+    binding.makeCurrent();
+    view.renderer.release();
 }
