@@ -48,6 +48,11 @@ bool printMoneyAudit(TalvorEconomy& economy, std::ostream& out, std::ostream& er
     text += "Money in the economy: " + formatGeneral6(report.money) + "\n";
     text += "Largest |remainder| / money: " + formatGeneral6(report.largestRelativeRemainder) + "\n";
     out << text;
+    if (report.nonFiniteBalances) {
+        err << "brennic-cli: money audit: some balances are infinite or not a number, so the money "
+               "cannot be accounted for\n";
+        return false;
+    }
     if (!report.balanced()) {
         err << "brennic-cli: money audit: the balances change by more than the terms explain (largest "
                "relative remainder "

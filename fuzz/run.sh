@@ -15,6 +15,8 @@ cmake --build "$build" -j"$(nproc)" --target model_reader_fuzzer
 mkdir -p "$work/corpus" "$work/artifacts"
 find "$top/examples" "$top/tests" -path '*/data/*' -name '*.xml' -exec cp -t "$work/corpus" {} + 2>/dev/null || true
 cp -t "$work/corpus" "$top"/examples/*.xml
+# Short runs of the seeds keep the executions fast; mutations still reach long runs.
+sed -i -E 's/DataYears="[^"]*"/DataYears="6"/' "$work"/corpus/*.xml
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

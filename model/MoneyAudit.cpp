@@ -147,9 +147,10 @@ MoneyAuditReport auditMoney(TalvorEconomy& economy, const MoneyAuditHook& afterP
 
     double largest = 0;
     for (const MoneyAuditPeriod& row : report.periods) {
+        if (!std::isfinite(row.start) || !std::isfinite(row.end)) report.nonFiniteBalances = true;
         if (!std::isfinite(row.remainder) || !std::isfinite(report.money)) {
             largest = std::numeric_limits<double>::quiet_NaN();
-            break;
+            continue;
         }
         const double relative = report.money > 0 ? std::fabs(row.remainder) / report.money : std::fabs(row.remainder);
         largest = std::max(largest, relative);

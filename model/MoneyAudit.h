@@ -32,6 +32,8 @@ struct MoneyAuditReport {
     double money = 0;
     // The largest |remainder| / money; NaN when a remainder is not a finite number.
     double largestRelativeRemainder = 0;
+    // Some balance is infinite or not a number, so no sum of balances can be accounted for.
+    bool nonFiniteBalances = false;
 
     bool balanced(double tolerance = DefaultTolerance) const;
     static constexpr double DefaultTolerance = 1e-9;

@@ -75,6 +75,11 @@ TEST(AuditTest, everyExampleAndTestModelBalancesToRounding)
         CBrennicDoc document;
         if (!document.open(file.string()).ok) continue;  // files made to be refused
         const MoneyAuditReport report = auditMoney(document);
+        if (report.nonFiniteBalances) {
+            // A file that gives balances that are not numbers cannot be accounted for.
+            EXPECT_FALSE(report.balanced()) << file;
+            continue;
+        }
         EXPECT_TRUE(report.balanced()) << file << ": largest relative remainder "
                                        << report.largestRelativeRemainder;
         ++audited;
