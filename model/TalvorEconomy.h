@@ -44,8 +44,9 @@ public:
     TalvorEntity* findEntity(const std::string& govName, const std::string& name);
     void clearRegistries();
 
-    // Exchanges settings, registries and results with another economy. Map nodes do not
-    // move, so every pointer between entities stays valid.
+    // Exchanges settings, registries, results and loaded state with another economy. Map
+    // nodes do not move, so every pointer between entities stays valid. The progress
+    // callback belongs to its owner and stays.
     void swapModel(TalvorEconomy& other);
 
     // Remembers series values, link flows, product prices and MaxCash as loaded; every

@@ -29,6 +29,8 @@ public:
     double LoadedWageRate = 1.0;
 
     // Records a purchase worth `money` at period i: pays the wages through WageLink and
-    // buys the inputs in turn. The loader has cut every cycle of inputs.
+    // buys the inputs in turn. The loader cuts cycles of inputs; inputs nested deeper than
+    // 64 levels are not bought, so no model can exhaust the stack. A product without a
+    // price sells no units and pays no wages.
     void purchase(double money, uint32_t i);
 };

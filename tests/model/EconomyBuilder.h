@@ -25,7 +25,7 @@ struct EconomyBuilder {
         return place(economy.producers[gov][name], name, gov, "Producer", balance);
     }
 
-    // Appends a resolved link; references to the owner's earlier links may move.
+    // Appends a resolved link; the owner's earlier links may move (see resolveWageLinks).
     static TalvorEntityLink& link(TalvorEntity& owner, const std::string& name, const std::string& type,
                                   TalvorEntity& target)
     {
@@ -55,6 +55,14 @@ struct EconomyBuilder {
         for (TalvorEntityLink& l : maker.Links)
             if (l.Name == wageLink) p.WageLink = &l;
         return p;
+    }
+
+    // Points the maker's products at their wage links again, after links were added.
+    static void resolveWageLinks(TalvorEntity& maker)
+    {
+        for (auto& [name, product] : maker.Data.Products)
+            for (TalvorEntityLink& l : maker.Links)
+                if (l.Name == product.LinkName) product.WageLink = &l;
     }
 
     // Values of a named series, as the model file's Data elements give them.

@@ -117,6 +117,7 @@ TEST_F(SmallEconomy, repeatedRunsFromTheLoadedStateGiveIdenticalResults)
     g1.StabilityTaxRate = 0.01;
     EconomyBuilder::link(g1, "Stability", "StabilityPayment", c1);
     EconomyBuilder::link(c1, "StabTax", "StabilityTax", g1);
+    EconomyBuilder::resolveWageLinks(p1);
     economy.captureLoadedState();
 
     economy.runSimulation();
