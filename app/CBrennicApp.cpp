@@ -53,6 +53,7 @@ int CBrennicApp::run(const QStringList& arguments)
         return 2;
     }
 
+    messages_.setUnattended(parser.isSet(screenshot));
     frame_->show();
     if (parser.isSet(timeGraph))
         frame_->action(CommandId::ViewTimeGraph)->trigger();

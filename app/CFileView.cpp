@@ -5,6 +5,7 @@
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "MessageBoxes.h"
+#include "ModelText.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -15,16 +16,9 @@ namespace {
 constexpr int ImageRole = Qt::UserRole;
 constexpr int ObjectRole = Qt::UserRole + 1;
 
-// Names are byte strings; Latin-1 turns each byte into one character, so ASCII shows
-// unchanged and no byte is lost or rejected.
-QString labelOf(const std::string& name)
-{
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 QTreeWidgetItem* makeItem(const std::string& name, int image, void* object, bool visible)
 {
-    auto* item = new QTreeWidgetItem(QStringList{labelOf(name)});
+    auto* item = new QTreeWidgetItem(QStringList{displayText(name)});
     item->setIcon(0, image == CFileView::EntityImage ? Artwork::entity() : Artwork::series());
     item->setData(0, ImageRole, image);
     item->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));

@@ -5,6 +5,7 @@
 #include "FileChooser.h"
 #include "LoadProgress.h"
 #include "MessageBoxes.h"
+#include "ModelText.h"
 #include "RecentFiles.h"
 #include "ShellLoadObserver.h"
 
@@ -20,11 +21,6 @@ namespace {
 std::string narrow(const QString& path)
 {
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
-}
-
-QString widen(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 class BusyScope {
@@ -92,7 +88,7 @@ bool DocumentCommands::openPath(const QString& path)
     if (!outcome.ok || !accepted)
         explorer_.fillEntityTree(document_);
     if (!outcome.ok) {
-        const QString reason = outcome.message.empty() ? tr("The file could not be read.") : widen(outcome.message);
+        const QString reason = outcome.message.empty() ? tr("The file could not be read.") : displayText(outcome.message);
         reportFailure(tr("Could not open %1.\n%2").arg(QDir::toNativeSeparators(path), reason));
         emit documentChanged();
         return false;
@@ -116,7 +112,7 @@ void DocumentCommands::save()
     if (path.isEmpty())
         return;
     if (const auto error = document_.save(narrow(path)))
-        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), widen(*error)));
+        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
     else
         emit statusMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
 }
@@ -127,7 +123,7 @@ void DocumentCommands::saveModelAs()
     if (path.isEmpty())
         return;
     if (const auto error = document_.saveModel(narrow(path))) {
-        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), widen(*error)));
+        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
         return;
     }
     currentPath_ = QDir::cleanPath(path);
@@ -143,7 +139,7 @@ void DocumentCommands::exportCsv()
     if (path.isEmpty())
         return;
     if (const auto error = document_.exportCsv(narrow(path)))
-        reportFailure(tr("Could not export %1.\n%2").arg(QDir::toNativeSeparators(path), widen(*error)));
+        reportFailure(tr("Could not export %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
     else
         emit statusMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)));
 }

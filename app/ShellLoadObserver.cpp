@@ -1,6 +1,7 @@
 #include "ShellLoadObserver.h"
 
 #include "MessageBoxes.h"
+#include "ModelText.h"
 
 #include <QCoreApplication>
 
@@ -13,7 +14,7 @@ ShellLoadObserver::ShellLoadObserver(QWidget* parent, MessageBoxes& messages, st
 void ShellLoadObserver::linkNotFound(const std::string& text)
 {
     messages_.warn(parent_, QStringLiteral("Link Not found!"),
-                   QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+                   displayText(text));
 }
 
 void ShellLoadObserver::modelAccepted()
