@@ -13,6 +13,26 @@
 #include <cstdint>
 #include <tinyxml2.h>
 
+namespace {
+
+// Entities and links times periods above which a model is only run by the reader's own
+// limits: under the instrumentation such a run is merely long, not wrong, and would be
+// reported as a timeout. Work that grows faster than the model's size still shows.
+constexpr long long RunBudget = 5000;
+
+long long runSize(TalvorEconomy& economy)
+{
+    long long members = 0;
+    auto count = [&](const TalvorEntity& e) { members += 1 + static_cast<long long>(e.Links.size()); };
+    for (const auto& [name, e] : economy.governments) count(e);
+    for (auto* registry : {&economy.consumers, &economy.producers})
+        for (const auto& [gov, group] : *registry)
+            for (const auto& [name, e] : group) count(e);
+    return members * economy.PeriodCount;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
@@ -25,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     try {
         loadModel(xml.RootElement(), loaded, nullptr);
     } catch (const ModelError&) {
+        return 0;
+    }
+    if (runSize(loaded) > RunBudget) {
         return 0;
     }
     document.swapModel(loaded);
