@@ -25,6 +25,14 @@ void callLists(const unsigned char* bytes, size_t count)
     }
 }
 
+// A character the face lacks draws and moves nothing, so its list stays empty (Mesa also
+// refuses a bitmap of no pixels and no advance with an out-of-memory error).
+void compileGlyph(const GlyphBitmap& g)
+{
+    if (g.bits.empty() && g.advance == 0) return;
+    glBitmap(g.width, g.rows, g.xOrigin, g.yOrigin, g.advance, 0, g.bits.empty() ? nullptr : g.bits.data());
+}
+
 }  // namespace
 
 void DisplayFont::create(const ContextBinding* /*deviceContext*/, const std::string& fontName,
@@ -47,18 +55,9 @@ void DisplayFont::create(const ContextBinding* /*deviceContext*/, const std::str
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     for (int k = 0; k < CharCount; ++k) {
-        // Every list is made even without glyphs, so the whole range belongs to this font.
+        // Every list is made even without a glyph, so the whole range belongs to this font.
         glNewList(listBase + static_cast<GLuint>(k), GL_COMPILE);
-        if (static_cast<size_t>(k) < raster.glyphs.size()) {
-            const GlyphBitmap& g = raster.glyphs[static_cast<size_t>(k)];
-            // A character the face lacks draws and moves nothing: its list stays empty.
-            if (g.bits.empty() && g.advance == 0) {
-                glEndList();
-                continue;
-            }
-            glBitmap(g.width, g.rows, g.xOrigin, g.yOrigin, g.advance, 0,
-                     g.bits.empty() ? nullptr : g.bits.data());
-        }
+        if (static_cast<size_t>(k) < raster.glyphs.size()) compileGlyph(raster.glyphs[static_cast<size_t>(k)]);
         glEndList();
     }
     glPopClientAttrib();
