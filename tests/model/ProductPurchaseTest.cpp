@@ -79,6 +79,20 @@ TEST_F(ProductPurchase, aCycleOfInputsEndsAndWagesStayFinite)
     EXPECT_LE(wages, 64);
 }
 
+TEST_F(ProductPurchase, aBranchingCycleOfInputsEnds)
+{
+    EconomyBuilder::link(baker, "Pay", "Wages", worker);
+    TalvorProduct& a = EconomyBuilder::product(baker, "A", 1, 1, 1, "Pay");
+    for (const char* name : {"Left", "Right"}) {
+        a.SecondaryProducts[name].Product = &a;
+        a.SecondaryProducts[name].ProductRatio = 1;
+    }
+    a.purchase(1, 1);
+    const double wages = at(baker, "Wages", 1);
+    EXPECT_GT(wages, 64);
+    EXPECT_LE(wages, 65536);
+}
+
 TEST_F(ProductPurchase, aProductWithoutPriceSellsNoUnitsInsteadOfNotANumber)
 {
     EconomyBuilder::link(baker, "Pay", "Wages", worker);
