@@ -1,6 +1,7 @@
 #include "ProductResolution.h"
 
 #include "ModelError.h"
+#include "ModelSizeCheck.h"
 #include "ReaderLimits.h"
 
 #include <algorithm>
@@ -55,6 +56,14 @@ public:
                 walkFrom(root);
             }
         }
+    }
+
+    // The purchases one purchase of the product sets off, itself included; a product
+    // outside every producer has no resolved inputs.
+    long long purchasesOf(const TalvorProduct& product) const
+    {
+        auto found = nodes_.find(&product);
+        return found == nodes_.end() ? 1 : found->second.purchases;
     }
 
 private:
@@ -149,6 +158,32 @@ private:
     std::unordered_map<const TalvorProduct*, Node> nodes_;
 };
 
+void checkPurchasesPerRun(TalvorEconomy& economy, const InputGraph& graph)
+{
+    int64_t periods = periodsFor(economy.Timescale, economy.DataYears, economy.PeriodCount);
+    long long perPeriod = 0;
+    for (auto& [govName, consumers] : economy.consumers) {
+        for (auto& [name, consumer] : consumers) {
+            for (const TalvorEntityLink& link : consumer.Links) {
+                if (link.TypeCode != LinkType::Products || link.Target == nullptr) {
+                    continue;
+                }
+                auto product = link.Target->Products.find(link.ProductName);
+                if (product != link.Target->Products.end()) {
+                    // Each term is at most MaxPurchasesPerPurchase; the sum stops at the limit.
+                    perPeriod = std::min(perPeriod + graph.purchasesOf(product->second),
+                                         ReaderLimits::MaxPurchasesPerRun + 1);
+                }
+            }
+        }
+    }
+    if (periods > 1 && perPeriod > ReaderLimits::MaxPurchasesPerRun / (periods - 1)) {
+        throw ModelError("the run would make more than " + std::to_string(ReaderLimits::MaxPurchasesPerRun)
+                         + " purchases (" + std::to_string(perPeriod) + " per period, counting inputs, over "
+                         + std::to_string(periods) + " periods); use fewer years, product links or inputs");
+    }
+}
+
 }  // namespace
 
 void resolveProducts(TalvorEconomy& economy, LoadObserver* observer)
@@ -160,5 +195,7 @@ void resolveProducts(TalvorEconomy& economy, LoadObserver* observer)
             }
         }
     }
-    InputGraph(economy, observer).check();
+    InputGraph graph(economy, observer);
+    graph.check();
+    checkPurchasesPerRun(economy, graph);
 }

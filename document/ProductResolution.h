@@ -11,5 +11,6 @@
 // Purchases follow inputs recursively, so the inputs must form no cycle and stay within
 // ReaderLimits: each input that closes a cycle is cut (left unresolved) and reported; a
 // product whose one purchase would set off more purchases, or a deeper chain of inputs,
-// than the limits allow makes the model unusable and throws ModelError.
+// than the limits allow, or consumers whose product links would make a run buy more than
+// the limits allow, make the model unusable and throw ModelError.
 void resolveProducts(TalvorEconomy& economy, LoadObserver* observer);

@@ -28,6 +28,10 @@ inline constexpr long long MaxSeries = 1000000;
 // input reached along several paths once per path.
 inline constexpr long long MaxPurchasesPerPurchase = 100000;
 
+// Purchases of a whole run: every consumer's product links, each with the purchases its
+// product sets off, in every period. Keeps a run to seconds rather than hours.
+inline constexpr long long MaxPurchasesPerRun = 100000000;
+
 // Longest chain of inputs below a product. Purchases recurse along it, and the model stops
 // following inputs somewhat deeper than this, so an accepted chain is always bought whole.
 inline constexpr int MaxInputDepth = 50;
