@@ -43,6 +43,22 @@ std::string parseFailure(const tinyxml2::XMLDocument& xml)
     return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + "): " + xml.ErrorStr();
 }
 
+// The extension test, the read and the parse of Open; a failure names the file.
+std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XMLDocument& xml)
+{
+    if (!hasXmlExtension(path)) {
+        return path + ": not a model file: the extension must be .xml";
+    }
+    std::string text;
+    if (auto failure = readWholeFile(path, text, ReaderLimits::MaxFileBytes)) {
+        return failure;
+    }
+    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        return path + ": " + parseFailure(xml);
+    }
+    return std::nullopt;
+}
+
 // Reports the run's periods to the observer, and puts back whatever progress callback
 // the document had however the run ends, so that none outlives the observer it calls.
 class ProgressScope {
@@ -76,16 +92,9 @@ bool CBrennicDoc::onNewDocument()
 CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver* observer)
 {
     auto refuse = [&](const std::string& reason) { return OpenOutcome{false, path + ": " + reason}; };
-    if (!hasXmlExtension(path)) {
-        return refuse("not a model file: the extension must be .xml");
-    }
-    std::string text;
-    if (auto failure = readWholeFile(path, text, ReaderLimits::MaxFileBytes)) {
-        return OpenOutcome{false, *failure};
-    }
     tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-        return refuse(parseFailure(xml));
+    if (auto failure = parseModelFile(path, xml)) {
+        return OpenOutcome{false, *failure};
     }
 
     TalvorEconomy loaded;
