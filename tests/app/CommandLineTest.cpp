@@ -1,0 +1,92 @@
+#include "ShellFixture.h"
+#include "TestSuites.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString errors;
+};
+
+Run runBrennic(const QStringList& arguments)
+{
+    // The child keeps its settings beside the test's, never in the user's store.
+    QTemporaryDir config;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    QProcess brennic;
+    brennic.setProcessEnvironment(environment);
+    brennic.start(QStringLiteral(BRENNIC_APP), arguments);
+    Run run;
+    if (!brennic.waitForFinished(60000)) {
+        brennic.kill();
+        brennic.waitForFinished();
+        run.errors = QStringLiteral("did not finish");
+        return run;
+    }
+    run.exitCode = brennic.exitStatus() == QProcess::NormalExit ? brennic.exitCode() : -1;
+    run.errors = QString::fromLocal8Bit(brennic.readAllStandardError());
+    return run;
+}
+
+// Pixels in the colour of the time graph's grid lines.
+int gridPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (std::abs(pixel.red() - 128) < 6 && pixel.green() < 6 && pixel.blue() < 6)
+                ++count;
+        }
+    }
+    return count;
+}
+
+}
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void modelNamedOnTheCommandLineIsOpenedAndShown()
+    {
+        QTemporaryDir dir;
+        const QString diagram = dir.filePath(QStringLiteral("diagram.png"));
+        const QString graph = dir.filePath(QStringLiteral("graph.png"));
+        const Run first = runBrennic({example("worked.xml"), QStringLiteral("--screenshot"), diagram});
+        QCOMPARE(first.exitCode, 0);
+        const Run second =
+            runBrennic({example("worked.xml"), QStringLiteral("--time-graph"), QStringLiteral("--screenshot"), graph});
+        QCOMPARE(second.exitCode, 0);
+
+        const QImage diagramPicture(diagram);
+        const QImage graphPicture(graph);
+        QVERIFY(!diagramPicture.isNull());
+        QVERIFY(!graphPicture.isNull());
+        QVERIFY(gridPixels(graphPicture) > gridPixels(diagramPicture));
+    }
+
+    void modelThatCannotBeOpenedEndsWithItsReason()
+    {
+        QTemporaryDir dir;
+        const Run run = runBrennic({testData("unfinished.xml"), QStringLiteral("--screenshot"), dir.filePath("x.png")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(QStringLiteral("unfinished.xml")), qPrintable(run.errors));
+    }
+
+    void unknownOptionIsRefused()
+    {
+        const Run run = runBrennic({QStringLiteral("--no-such-option")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.errors.contains(QStringLiteral("no-such-option")));
+    }
+};
+
+BRENNIC_TEST_SUITE(CommandLineTest)
+
+#include "CommandLineTest.moc"
