@@ -72,17 +72,16 @@ int CBrennicApp::run(const QStringList& arguments)
 void CBrennicApp::scheduleScreenshot(const QString& path)
 {
     // After the first frame has been drawn, with a little time for the window to settle.
-    QObject::connect(frame_->view(), &QOpenGLWidget::frameSwapped, frame_.get(), [this, path] {
-        static bool taken = false;
-        if (taken)
-            return;
-        taken = true;
-        QTimer::singleShot(300, frame_.get(), [this, path] {
-            const bool saved = frame_->grab().save(path);
-            if (!saved)
-                std::fprintf(stderr, "brennic: could not write %s\n", qPrintable(path));
-            QApplication::exit(saved ? 0 : 1);
-        });
-    });
+    QObject::connect(
+        frame_->view(), &QOpenGLWidget::frameSwapped, frame_.get(),
+        [this, path] {
+            QTimer::singleShot(300, frame_.get(), [this, path] {
+                const bool saved = frame_->grab().save(path);
+                if (!saved)
+                    std::fprintf(stderr, "brennic: could not write %s\n", qPrintable(path));
+                QApplication::exit(saved ? 0 : 1);
+            });
+        },
+        Qt::SingleShotConnection);
     frame_->view()->update();
 }
