@@ -1,5 +1,6 @@
 #include "CAboutDlg.h"
 #include "CBrennicView.h"
+#include "CViewTree.h"
 #include "CFileView.h"
 #include "CPropertiesWnd.h"
 #include "ShellFixture.h"
@@ -209,6 +210,27 @@ private slots:
         const auto* buttons = about.findChild<QDialogButtonBox*>();
         QVERIFY(buttons);
         QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok);
+    }
+
+    void nextAndPreviousPaneMoveTheFocusAroundTheViewAndThePanes()
+    {
+        Shell shell;
+        shell.frame->show();
+        shell.frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(shell.frame.get()))
+            QSKIP("the window system did not activate the window");
+        QWidget* view = shell.frame->view();
+        QWidget* tree = shell.frame->fileView()->tree();
+        QWidget* grid = shell.frame->propertiesPane()->grid();
+        view->setFocus();
+        shell.trigger(57680);
+        QVERIFY(tree->hasFocus());
+        shell.trigger(57680);
+        QVERIFY(grid->hasFocus());
+        shell.trigger(57680);
+        QVERIFY(view->hasFocus());
+        shell.trigger(57681);
+        QVERIFY(grid->hasFocus());
     }
 
     void windowTitleNamesTheOpenModel()
