@@ -1,17 +1,63 @@
-// Load, simulation and CSV export of generated models of 100, 1,000 and 10,000 entities.
+// Load, simulation, CSV export and drawing of generated models of 100, 1,000 and 10,000
+// entities, each with its speed-up over the figures measured before the fast paths.
 #include "CBrennicDoc.h"
 #include "ModelGenerator.h"
 
+#ifdef BRENNIC_BENCH_GRAPHICS
+#include "FrameRenderer.h"
+#include "ViewMode.h"
+#endif
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+// Milliseconds per operation measured on the 2-core build machine before any fast path
+// (RelWithDebInfo, 100 years), keyed by entity count; 0 where nothing was measured.
+struct Baseline {
+    double load, simulation, csv, diagramFirst, diagram, diagramOrbit, timeGraph;
+};
+const std::map<int, Baseline> baselines = {
+    {100, {0, 0, 0, 0, 0, 0, 0}},
+    {1000, {0, 0, 0, 0, 0, 0, 0}},
+    {10000, {0, 0, 0, 0, 0, 0, 0}},
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Reports the mean time of one operation and, where a baseline exists, how many times
+// faster than the baseline it is.
+class Stopwatch {
+public:
+    void start() { begin_ = Clock::now(); }
+    void stop()
+    {
+        total_ += std::chrono::duration<double, std::milli>(Clock::now() - begin_).count();
+        ++count_;
+    }
+    void report(benchmark::State& state, double Baseline::*figure) const
+    {
+        if (count_ == 0) return;
+        const double ms = total_ / count_;
+        state.counters["ms"] = ms;
+        auto it = baselines.find(static_cast<int>(state.range(0)));
+        if (it != baselines.end() && it->second.*figure > 0) state.counters["speedup"] = it->second.*figure / ms;
+    }
+
+private:
+    Clock::time_point begin_;
+    double total_ = 0;
+    int count_ = 0;
+};
 
 std::filesystem::path scratchDir()
 {
@@ -42,50 +88,172 @@ std::size_t entityCount(const CBrennicDoc& doc)
     return n;
 }
 
-void openOrFail(CBrennicDoc& doc, const std::string& path, benchmark::State& state)
+bool openOrFail(CBrennicDoc& doc, const std::string& path, benchmark::State& state)
 {
     auto outcome = doc.open(path);
     if (!outcome.ok) state.SkipWithError(outcome.message.c_str());
+    return outcome.ok;
 }
 
 void BM_Load(benchmark::State& state)
 {
     const std::string& path = modelFile(static_cast<int>(state.range(0)));
     const auto bytes = std::filesystem::file_size(path);
+    Stopwatch watch;
     for (auto _ : state) {
         CBrennicDoc doc;
-        openOrFail(doc, path, state);
+        watch.start();
+        if (!openOrFail(doc, path, state)) break;
+        watch.stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    watch.report(state, &Baseline::load);
 }
 
 void BM_Simulation(benchmark::State& state)
 {
     CBrennicDoc doc;
-    openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state);
+    if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return;
     const double entityPeriods = static_cast<double>(entityCount(doc)) * doc.PeriodCount;
-    for (auto _ : state) doc.calculate();
+    Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        doc.calculate();
+        watch.stop();
+    }
     state.counters["entity_periods_per_s"] =
         benchmark::Counter(entityPeriods, benchmark::Counter::kIsIterationInvariantRate);
+    watch.report(state, &Baseline::simulation);
 }
 
 void BM_CsvExport(benchmark::State& state)
 {
     CBrennicDoc doc;
-    openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state);
+    if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return;
     const std::string out = (scratchDir() / "out.csv").string();
+    Stopwatch watch;
     for (auto _ : state) {
-        if (auto error = doc.exportCsv(out)) state.SkipWithError(error->c_str());
+        watch.start();
+        if (auto error = doc.exportCsv(out)) {
+            state.SkipWithError(error->c_str());
+            break;
+        }
+        watch.stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(out)));
+    watch.report(state, &Baseline::csv);
 }
+
+#ifdef BRENNIC_BENCH_GRAPHICS
+
+constexpr int FrameWidth = 1024;
+constexpr int FrameHeight = 768;
+
+// A loaded document and a headless view of the picture size, kept across iterations.
+struct DrawingSetUp {
+    CBrennicDoc doc;
+    std::unique_ptr<FrameRenderer> frames;
+
+    bool open(benchmark::State& state)
+    {
+        if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return false;
+        return reopenView(state);
+    }
+    bool reopenView(benchmark::State& state)
+    {
+        frames = std::make_unique<FrameRenderer>();
+        if (auto problem = frames->open(FrameWidth, FrameHeight)) {
+            state.SkipWithError(problem->c_str());
+            return false;
+        }
+        return true;
+    }
+    bool frame(benchmark::State& state)
+    {
+        if (frames->render(&doc)) return true;
+        state.SkipWithError("no frame was finished");
+        return false;
+    }
+};
+
+// The first frame of a fresh view, every name drawn: includes whatever is built per model.
+void BM_DiagramFirstFrame(benchmark::State& state)
+{
+    DrawingSetUp setUp;
+    if (!setUp.open(state)) return;
+    Stopwatch watch;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!setUp.reopenView(state)) break;
+        state.ResumeTiming();
+        watch.start();
+        if (!setUp.frame(state)) break;
+        watch.stop();
+    }
+    watch.report(state, &Baseline::diagramFirst);
+}
+
+void BM_DiagramFrame(benchmark::State& state)
+{
+    DrawingSetUp setUp;
+    if (!setUp.open(state) || !setUp.frame(state)) return;
+    Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        if (!setUp.frame(state)) break;
+        watch.stop();
+    }
+    watch.report(state, &Baseline::diagram);
+}
+
+// Frames while the left button drags the camera around, as a user orbits the diagram.
+void BM_DiagramOrbitFrame(benchmark::State& state)
+{
+    DrawingSetUp setUp;
+    if (!setUp.open(state) || !setUp.frame(state)) return;
+    int x = FrameWidth / 2;
+    setUp.frames->view.mouseMove(x, FrameHeight / 2, false, false, false);
+    Stopwatch watch;
+    for (auto _ : state) {
+        x += 3;
+        setUp.frames->view.mouseMove(x, FrameHeight / 2, true, false, false);
+        watch.start();
+        if (!setUp.frame(state)) break;
+        watch.stop();
+    }
+    watch.report(state, &Baseline::diagramOrbit);
+}
+
+// The time graph with every entity's "Balance" visible, as a run leaves it.
+void BM_TimeGraphFrame(benchmark::State& state)
+{
+    DrawingSetUp setUp;
+    if (!setUp.open(state)) return;
+    setUp.frames->view.viewMode = ViewMode::TimeGraph;
+    if (!setUp.frame(state)) return;
+    Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        if (!setUp.frame(state)) break;
+        watch.stop();
+    }
+    watch.report(state, &Baseline::timeGraph);
+}
+
+#endif
 
 }  // namespace
 
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+#ifdef BRENNIC_BENCH_GRAPHICS
+BENCHMARK(BM_DiagramFirstFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DiagramFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiagramOrbitFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeGraphFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+#endif
 
 int main(int argc, char** argv)
 {

@@ -1,89 +1,128 @@
 #include "CsvExport.h"
 
-#include "NumberFormat.h"
-
+#include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace {
 
-void appendCell(std::string& out, const std::vector<double>& values, std::size_t i)
-{
-    if (i < values.size()) {
-        appendGeneral6(out, values[i]);
-    }
-    out += ',';
-}
+// Widest cell a double gives in "%g" form ("-2.22507e-308"), a comma and a margin.
+constexpr std::size_t MaxValueCell = 32;
+// Widest period number, its blank and its comma.
+constexpr std::size_t MaxPeriodCell = 16;
 
-void appendHeader(std::string& out, const TalvorEntity& entity)
-{
-    out += entity.Name;
-    out += ',';
-    for (const auto& [key, series] : entity.Data.Series) {
-        out += series.Name;
-        out += ',';
+// The text grows in large steps and is written to through a plain pointer, so a cell
+// costs its formatting and little else.
+class CsvText {
+public:
+    char* room(std::size_t n)
+    {
+        if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n + (1u << 20)));
+        return text_.data() + used_;
     }
-    out += ',';
-    for (const TalvorEntityLink& link : entity.Links) {
-        out += link.Name;
-        out += ',';
+    void advance(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+    void append(std::string_view s)
+    {
+        char* p = room(s.size());
+        advance(std::copy(s.begin(), s.end(), p));
     }
-    out += ',';
-}
+    std::string take()
+    {
+        text_.resize(used_);
+        return std::move(text_);
+    }
 
-void appendPeriod(std::string& out, const TalvorEntity& entity, bool government, std::size_t i)
-{
-    if (government) {
-        out += std::to_string(i);
-        out += ' ';
-    }
-    out += ',';
-    for (const auto& [key, series] : entity.Data.Series) {
-        appendCell(out, series.Values, i);
-    }
-    out += ',';
-    for (const TalvorEntityLink& link : entity.Links) {
-        appendCell(out, link.Flow.Values, i);
-    }
-    out += ',';
-}
-
-struct Block {
-    const TalvorEntity* entity;
-    bool government;
+private:
+    std::string text_;
+    std::size_t used_ = 0;
 };
 
-std::vector<Block> exportOrder(const TalvorEconomy& economy)
+void appendHeader(CsvText& out, const TalvorEntity& entity)
 {
-    std::vector<Block> blocks;
-    for (const auto& [name, government] : economy.governments) {
-        blocks.push_back({&government, true});
+    out.append(entity.Name);
+    out.append(",");
+    for (const auto& [key, series] : entity.Data.Series) {
+        out.append(series.Name);
+        out.append(",");
     }
+    out.append(",");
+    for (const TalvorEntityLink& link : entity.Links) {
+        out.append(link.Name);
+        out.append(",");
+    }
+    out.append(",");
+}
+
+// One entity's block of a period line: its first cell, then its columns of values, with
+// a null column standing for the empty cell between series and flows and after flows.
+struct Block {
+    bool government = false;
+    std::vector<const std::vector<double>*> columns;
+};
+
+Block blockOf(const TalvorEntity& entity, bool government)
+{
+    Block block;
+    block.government = government;
+    for (const auto& [key, series] : entity.Data.Series) block.columns.push_back(&series.Values);
+    block.columns.push_back(nullptr);
+    for (const TalvorEntityLink& link : entity.Links) block.columns.push_back(&link.Flow.Values);
+    block.columns.push_back(nullptr);
+    return block;
+}
+
+std::vector<const TalvorEntity*> exportOrder(const TalvorEconomy& economy, std::size_t& governments)
+{
+    std::vector<const TalvorEntity*> order;
+    for (const auto& [name, government] : economy.governments) order.push_back(&government);
+    governments = order.size();
     for (const auto* group : {&economy.producers, &economy.consumers}) {
         for (const auto& [govName, entities] : *group) {
-            for (const auto& [name, entity] : entities) {
-                blocks.push_back({&entity, false});
-            }
+            for (const auto& [name, entity] : entities) order.push_back(&entity);
         }
     }
-    return blocks;
+    return order;
+}
+
+// A period that a series or flow does not hold gives an empty cell.
+char* writePeriod(char* p, const Block& block, std::size_t i)
+{
+    if (block.government) {
+        p = std::to_chars(p, p + MaxPeriodCell, i).ptr;
+        *p++ = ' ';
+    }
+    *p++ = ',';
+    for (const std::vector<double>* values : block.columns) {
+        if (values && i < values->size())
+            p = std::to_chars(p, p + MaxValueCell, (*values)[i], std::chars_format::general, 6).ptr;
+        *p++ = ',';
+    }
+    return p;
 }
 
 }  // namespace
 
 std::string buildCsv(const TalvorEconomy& economy)
 {
-    std::vector<Block> blocks = exportOrder(economy);
-    std::string out;
-    for (const Block& block : blocks) {
-        appendHeader(out, *block.entity);
+    std::size_t governments = 0;
+    const std::vector<const TalvorEntity*> order = exportOrder(economy, governments);
+    std::vector<Block> blocks;
+    blocks.reserve(order.size());
+    std::size_t lineBound = 1;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        blocks.push_back(blockOf(*order[k], k < governments));
+        lineBound += MaxPeriodCell + blocks.back().columns.size() * MaxValueCell;
     }
-    out += '\n';
-    std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
+
+    CsvText out;
+    for (const TalvorEntity* entity : order) appendHeader(out, *entity);
+    out.append("\n");
+    const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
     for (std::size_t i = 0; i < periods; ++i) {
-        for (const Block& block : blocks) {
-            appendPeriod(out, *block.entity, block.government, i);
-        }
-        out += '\n';
+        char* p = out.room(lineBound);
+        for (const Block& block : blocks) p = writePeriod(p, block, i);
+        *p++ = '\n';
+        out.advance(p);
     }
-    return out;
+    return out.take();
 }

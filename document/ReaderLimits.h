@@ -18,8 +18,9 @@ inline constexpr long long MaxDataYears = 100000;
 inline constexpr long long MaxValueCount = 1000000;
 
 // Values held by every series and link flow together (the larger of the period count and
-// the values a file gives, summed over all of them): about 160 MB per copy of the values.
-inline constexpr long long MaxTotalValues = 20000000;
+// the values a file gives, summed over all of them): about 400 MB per copy of the values,
+// room for 10,000 entities over 100 years.
+inline constexpr long long MaxTotalValues = 50000000;
 
 // Series and link flows together; each costs a few hundred bytes even when empty.
 inline constexpr long long MaxSeries = 1000000;

@@ -8,24 +8,23 @@ void consumerStartPeriod(TalvorEntity& e, uint32_t i)
 {
     startPeriodCommon(e, i);
     const uint32_t p = i - 1;
-    setValue(e.Data, "TaxRate", i, valueOf(e.Data, "TaxRate", p));
+    setValue(e.Data, SeriesKey::TaxRate, i, valueOf(e.Data, SeriesKey::TaxRate, p));
     // The basket is priced at the previous period, before anything is bought in this one.
     for (TalvorEntityLink& link : e.Links) {
         if (link.TypeCode != LinkType::Products) continue;
         const TalvorProduct* product = productOf(link);
         if (!product) continue;
         const double u = product->UnitPrice;
-        addValue(e.Data, "Price", p, u);
-        addValue(e.Data, "MaxExpense", p, u * valueOf(e.Data, "Count", p));
+        addValue(e.Data, SeriesKey::Price, p, u);
+        addValue(e.Data, SeriesKey::MaxExpense, p, u * valueOf(e.Data, SeriesKey::Count, p));
     }
 }
 
-void consumerPurchases(TalvorEntity& e, uint32_t i)
-{
-    ensureLinkAmounts(e);
-    TalvorEntityData& s = e.Data;
-    const uint32_t p = i - 1;
+namespace {
 
+// Each product link's full basket for every head; the sum is what the consumer plans.
+double planPurchases(TalvorEntity& e, uint32_t i)
+{
     double planned = 0;
     for (std::size_t j = 0; j < e.Links.size(); ++j) {
         if (e.Links[j].TypeCode != LinkType::Products) continue;
@@ -33,43 +32,67 @@ void consumerPurchases(TalvorEntity& e, uint32_t i)
         e.LinkAmounts[j] += a;
         planned += a;
     }
+    return planned;
+}
 
-    // Income already holds what earlier entities of this period paid, such as wages for
-    // their purchases, so registry order shapes what a consumer can afford.
-    const double expenses = valueOf(s, "Expenses", i) + planned;
-    const double available = valueOf(s, "Balance", p) + valueOf(s, "Income", i);
-    double r = 1;
-    if (expenses != 0 && expenses > available) {
-        r = available / expenses;
-        planned = available;
-    }
-
-    // A consumer with nothing to buy (no price, nothing planned) buys no baskets.
-    double baskets = planned / valueOf(s, "Price", p);
+// A consumer with nothing to buy (no price, nothing planned) buys no baskets.
+double basketsBought(TalvorEntityData& s, double spent, uint32_t p)
+{
+    double baskets = spent / valueOf(s, SeriesKey::Price, p);
     if (std::isnan(baskets)) baskets = 0;
-    const double count = valueOf(s, "Count", p);
+    const double count = valueOf(s, SeriesKey::Count, p);
     if (baskets > count) baskets = count;
     if (baskets < 0) baskets = 0;
+    return baskets;
+}
 
+void recordSales(TalvorEntity& e, double r, uint32_t i)
+{
     for (std::size_t j = 0; j < e.Links.size(); ++j) {
         TalvorEntityLink& link = e.Links[j];
         if (link.TypeCode != LinkType::Products) continue;
         const TalvorProduct* product = productOf(link);
         if (!product || product->UnitPrice == 0) continue;
-        addValue(*link.Target, "SalesCount", i, r * e.LinkAmounts[j] / product->UnitPrice);
+        addValue(*link.Target, SeriesKey::SalesCount, i, r * e.LinkAmounts[j] / product->UnitPrice);
     }
+}
 
-    addValue(s, "ProductsPurchased", i, baskets);
-
+void payForProducts(TalvorEntity& e, double r, uint32_t i)
+{
     for (std::size_t j = 0; j < e.Links.size(); ++j) {
         TalvorEntityLink& link = e.Links[j];
         if (link.TypeCode != LinkType::Products) continue;
         TalvorProduct* product = productOf(link);
         if (!product) continue;
         const double v = r * e.LinkAmounts[j];
-        post(s, link, v, i, PostTo::Income);
+        post(e.Data, link, v, i, PostTo::Income);
         product->purchase(v, i);
     }
+}
+
+}  // namespace
+
+void consumerPurchases(TalvorEntity& e, uint32_t i)
+{
+    ensureLinkAmounts(e);
+    TalvorEntityData& s = e.Data;
+    const uint32_t p = i - 1;
+
+    double planned = planPurchases(e, i);
+    // Income already holds what earlier entities of this period paid, such as wages for
+    // their purchases, so registry order shapes what a consumer can afford.
+    const double expenses = valueOf(s, SeriesKey::Expenses, i) + planned;
+    const double available = valueOf(s, SeriesKey::Balance, p) + valueOf(s, SeriesKey::Income, i);
+    double r = 1;
+    if (expenses != 0 && expenses > available) {
+        r = available / expenses;
+        planned = available;
+    }
+
+    const double baskets = basketsBought(s, planned, p);
+    recordSales(e, r, i);
+    addValue(s, SeriesKey::ProductsPurchased, i, baskets);
+    payForProducts(e, r, i);
 }
 
 void consumerPayments(TalvorEntity& e, uint32_t i)
@@ -84,8 +107,8 @@ void consumerPayments(TalvorEntity& e, uint32_t i)
 
     // Only what was already posted counts against the money: the amounts just worked
     // out are scaled by the purchases' shortfall, not by their own.
-    const double expenses = valueOf(s, "Expenses", i);
-    const double available = valueOf(s, "Balance", p) + valueOf(s, "Income", i);
+    const double expenses = valueOf(s, SeriesKey::Expenses, i);
+    const double available = valueOf(s, SeriesKey::Balance, p) + valueOf(s, SeriesKey::Income, i);
     double r = 1;
     if (expenses != 0 && expenses > available) r = available / expenses;
 
@@ -104,7 +127,7 @@ void consumerPopulation(TalvorEntity& e, uint32_t i)
 {
     TalvorEntityData& s = e.Data;
     const uint32_t p = i - 1;
-    const double count = valueOf(s, "Count", p) + valueOf(s, "PopulationGrowth", p);
-    setValue(s, "Count", i, count);
-    setValue(s, "Distress", i, count != 0 ? 1 - valueOf(s, "ProductsPurchased", i) / count : 0);
+    const double count = valueOf(s, SeriesKey::Count, p) + valueOf(s, SeriesKey::PopulationGrowth, p);
+    setValue(s, SeriesKey::Count, i, count);
+    setValue(s, SeriesKey::Distress, i, count != 0 ? 1 - valueOf(s, SeriesKey::ProductsPurchased, i) / count : 0);
 }

@@ -11,7 +11,9 @@ void governmentStartPeriod(TalvorEntity& e, uint32_t i)
     // With several stability links the last one decides the rate.
     for (TalvorEntityLink& link : e.Links) {
         if (link.TypeCode != LinkType::StabilityPayment || !isResolved(link)) continue;
-        setValue(s, "StabiltyRate", i, valueOf(*link.Target, "MaxExpense", p) / valueOf(*link.Target, "Count", p));
+        const double rate =
+            valueOf(*link.Target, SeriesKey::MaxExpense, p) / valueOf(*link.Target, SeriesKey::Count, p);
+        setValue(s, SeriesKey::StabiltyRate, i, rate);
     }
 
     for (std::size_t j = 0; j < e.Links.size(); ++j) {
@@ -21,11 +23,11 @@ void governmentStartPeriod(TalvorEntity& e, uint32_t i)
     }
 
     // Only what was posted before this phase counts; a stable government pays in full.
-    const double expenses = valueOf(s, "Expenses", i);
-    const double available = valueOf(s, "Balance", p) + valueOf(s, "Income", i);
+    const double expenses = valueOf(s, SeriesKey::Expenses, i);
+    const double available = valueOf(s, SeriesKey::Balance, p) + valueOf(s, SeriesKey::Income, i);
     double r = 1;
     if (expenses != 0 && expenses > available)
-        r = valueOf(s, "StabilityPercent", i) != 0 ? 1 : available / expenses;
+        r = valueOf(s, SeriesKey::StabilityPercent, i) != 0 ? 1 : available / expenses;
 
     for (std::size_t j = 0; j < e.Links.size(); ++j) {
         TalvorEntityLink& link = e.Links[j];
@@ -33,15 +35,15 @@ void governmentStartPeriod(TalvorEntity& e, uint32_t i)
         if (link.TypeCode == LinkType::Welfare) {
             const double v = r * e.LinkAmounts[j];
             post(s, link, v, i, PostTo::Income);
-            addValue(*link.Target, "WelfarePayment", i, v);
+            addValue(*link.Target, SeriesKey::WelfarePayment, i, v);
         } else if (link.TypeCode == LinkType::StabilityPayment) {
             // Handed over as money the consumer already held: no flow, expense or income.
-            addValue(*link.Target, "Balance", p, e.LinkAmounts[j]);
+            addValue(*link.Target, SeriesKey::Balance, p, e.LinkAmounts[j]);
         }
     }
 }
 
 void governmentCashRelease(TalvorEntity& e, uint32_t i)
 {
-    addValue(e.Data, "TotalCash", i, valueOf(e.Data, "CashRelease", i));
+    addValue(e.Data, SeriesKey::TotalCash, i, valueOf(e.Data, SeriesKey::CashRelease, i));
 }

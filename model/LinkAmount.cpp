@@ -10,22 +10,23 @@ double productsAmount(const TalvorEntityLink& link, TalvorEntityData& s, TalvorE
 {
     auto it = t.Products.find(link.ProductName);
     if (it == t.Products.end()) return 0;
-    return valueOf(s, "Count", p) * it->second.UnitPrice;
+    return valueOf(s, SeriesKey::Count, p) * it->second.UnitPrice;
 }
 
 double taxAmount(const TalvorEntityLink& link, TalvorEntityData& s, uint32_t i, uint32_t p)
 {
     double amount = 0;
     if (link.OwnerKind == EntityKind::Consumer)
-        amount = valueOf(s, "Income", i) * valueOf(s, "TaxRate", p);
+        amount = valueOf(s, SeriesKey::Income, i) * valueOf(s, SeriesKey::TaxRate, p);
     else if (link.OwnerKind == EntityKind::Producer)
-        amount = (valueOf(s, "Income", i) - valueOf(s, "Expenses", i)) * valueOf(s, "TaxRate", p);
+        amount = (valueOf(s, SeriesKey::Income, i) - valueOf(s, SeriesKey::Expenses, i)) *
+                 valueOf(s, SeriesKey::TaxRate, p);
     return amount < 0 ? 0 : amount;
 }
 
 double cappedAtBalance(double amount, TalvorEntityData& s, uint32_t p)
 {
-    const double balance = valueOf(s, "Balance", p);
+    const double balance = valueOf(s, SeriesKey::Balance, p);
     if (amount > balance) amount = balance;
     if (amount < 0) amount = 0;
     return amount;
@@ -34,31 +35,31 @@ double cappedAtBalance(double amount, TalvorEntityData& s, uint32_t p)
 double producerInvestmentAmount(TalvorEntityData& s, uint32_t i, uint32_t p)
 {
     if (p < 2) return 0;
-    const double maxIncome = valueOf(s, "MaxIncome", p);
-    const double income = valueOf(s, "Income", i);
-    setValue(s, "MaxIncome", i, maxIncome > income ? maxIncome : income);
-    const double amount = valueOf(s, "CumulativeLoss", p) * valueOf(s, "InvestmentRate", p);
-    const double change = valueOf(s, "Income", p) - income;
-    setValue(s, "IncomeChange", i, change);
-    setValue(s, "CumulativeLoss", i, change + valueOf(s, "CumulativeLoss", p));
+    const double maxIncome = valueOf(s, SeriesKey::MaxIncome, p);
+    const double income = valueOf(s, SeriesKey::Income, i);
+    setValue(s, SeriesKey::MaxIncome, i, maxIncome > income ? maxIncome : income);
+    const double amount = valueOf(s, SeriesKey::CumulativeLoss, p) * valueOf(s, SeriesKey::InvestmentRate, p);
+    const double change = valueOf(s, SeriesKey::Income, p) - income;
+    setValue(s, SeriesKey::IncomeChange, i, change);
+    setValue(s, SeriesKey::CumulativeLoss, i, change + valueOf(s, SeriesKey::CumulativeLoss, p));
     return cappedAtBalance(amount, s, p);
 }
 
 double net(TalvorEntityData& s, uint32_t k)
 {
-    return valueOf(s, "Income", k) - valueOf(s, "Expenses", k);
+    return valueOf(s, SeriesKey::Income, k) - valueOf(s, SeriesKey::Expenses, k);
 }
 
 double consumerInvestmentAmount(const TalvorEntityLink& link, TalvorEntityData& s, uint32_t i, uint32_t p)
 {
     if (p < 1) return 0;
-    const double maxIncome = valueOf(s, "MaxIncome", p);
+    const double maxIncome = valueOf(s, SeriesKey::MaxIncome, p);
     const double netNow = net(s, i);
-    setValue(s, "MaxIncome", i, maxIncome > netNow ? maxIncome : netNow);
-    const double amount = valueOf(s, "CumulativeLoss", p) * link.LinkValue;
+    setValue(s, SeriesKey::MaxIncome, i, maxIncome > netNow ? maxIncome : netNow);
+    const double amount = valueOf(s, SeriesKey::CumulativeLoss, p) * link.LinkValue;
     const double change = net(s, p) - netNow;
-    setValue(s, "IncomeChange", i, change);
-    setValue(s, "CumulativeLoss", i, change + valueOf(s, "CumulativeLoss", p));
+    setValue(s, SeriesKey::IncomeChange, i, change);
+    setValue(s, SeriesKey::CumulativeLoss, i, change + valueOf(s, SeriesKey::CumulativeLoss, p));
     return cappedAtBalance(amount, s, p);
 }
 
@@ -66,13 +67,13 @@ double consumerInvestmentAmount(const TalvorEntityLink& link, TalvorEntityData& 
 double investment2Amount(TalvorEntityData& s, uint32_t i, uint32_t p)
 {
     if (p < 1) return 0;
-    const double maxIncome = valueOf(s, "MaxIncome", p);
-    const double retained = (1 - valueOf(s, "ProfitMargin", p)) * net(s, i);
-    setValue(s, "MaxIncome", i, maxIncome > retained ? maxIncome : retained);
-    const double amount = valueOf(s, "CumulativeInvestment", p) * valueOf(s, "InvestmentRate", p);
+    const double maxIncome = valueOf(s, SeriesKey::MaxIncome, p);
+    const double retained = (1 - valueOf(s, SeriesKey::ProfitMargin, p)) * net(s, i);
+    setValue(s, SeriesKey::MaxIncome, i, maxIncome > retained ? maxIncome : retained);
+    const double amount = valueOf(s, SeriesKey::CumulativeInvestment, p) * valueOf(s, SeriesKey::InvestmentRate, p);
     const double change = net(s, p) - net(s, i);
-    setValue(s, "IncomeChange", i, change);
-    setValue(s, "CumulativeInvestment", i, change + valueOf(s, "CumulativeInvestment", p));
+    setValue(s, SeriesKey::IncomeChange, i, change);
+    setValue(s, SeriesKey::CumulativeInvestment, i, change + valueOf(s, SeriesKey::CumulativeInvestment, p));
     return cappedAtBalance(amount, s, p);
 }
 
@@ -81,33 +82,33 @@ double investment2Amount(TalvorEntityData& s, uint32_t i, uint32_t p)
 double welfareAmount(TalvorEntityData& s, TalvorEntityData& t, uint32_t p)
 {
     double amount = 0;
-    const double maxExpense = valueOf(t, "MaxExpense", p);
-    const double targetBalance = valueOf(t, "Balance", p);
+    const double maxExpense = valueOf(t, SeriesKey::MaxExpense, p);
+    const double targetBalance = valueOf(t, SeriesKey::Balance, p);
     if (maxExpense > targetBalance) amount = maxExpense - targetBalance;
-    const double balance = valueOf(s, "Balance", p);
-    if (amount > balance && valueOf(s, "StabilityPercent", p) == 0) amount = balance;
+    const double balance = valueOf(s, SeriesKey::Balance, p);
+    if (amount > balance && valueOf(s, SeriesKey::StabilityPercent, p) == 0) amount = balance;
     return amount;
 }
 
 double stabilityPaymentAmount(TalvorEntityData& s, TalvorEntityData& t, uint32_t i, uint32_t p)
 {
-    const double rate = valueOf(s, "StabilityPercent", p) / 100;
-    const double targetBalance = valueOf(t, "Balance", p);
-    const double m = targetBalance * valueOf(t, "StabilityTaxRate", p) +
-                     valueOf(s, "StabiltyRate", i) * valueOf(t, "Count", p) +
-                     valueOf(t, "Income", i) * valueOf(t, "TaxRate", p) - targetBalance;
+    const double rate = valueOf(s, SeriesKey::StabilityPercent, p) / 100;
+    const double targetBalance = valueOf(t, SeriesKey::Balance, p);
+    const double m = targetBalance * valueOf(t, SeriesKey::StabilityTaxRate, p) +
+                     valueOf(s, SeriesKey::StabiltyRate, i) * valueOf(t, SeriesKey::Count, p) +
+                     valueOf(t, SeriesKey::Income, i) * valueOf(t, SeriesKey::TaxRate, p) - targetBalance;
     double amount = 0;
     if (m > 0) amount = m * rate;
-    const double balance = valueOf(s, "Balance", p);
-    if (amount > balance) addValue(s, "CashRelease", i, amount - balance);
+    const double balance = valueOf(s, SeriesKey::Balance, p);
+    if (amount > balance) addValue(s, SeriesKey::CashRelease, i, amount - balance);
     return amount;
 }
 
 // Taken back into the government's previous cash release, which was already settled.
 double stabilityTaxAmount(TalvorEntityData& s, TalvorEntityData& t, uint32_t p)
 {
-    const double amount = valueOf(t, "StabilityTaxRate", p) * valueOf(s, "Balance", p);
-    addValue(t, "CashRelease", p, -amount);
+    const double amount = valueOf(t, SeriesKey::StabilityTaxRate, p) * valueOf(s, SeriesKey::Balance, p);
+    addValue(t, SeriesKey::CashRelease, p, -amount);
     return amount;
 }
 
@@ -128,7 +129,7 @@ double TalvorEntityLink::computeAmount(uint32_t i)
     case LinkType::Welfare: return welfareAmount(s, t, p);
     case LinkType::StabilityPayment: return stabilityPaymentAmount(s, t, i, p);
     case LinkType::StabilityTax: return stabilityTaxAmount(s, t, p);
-    case LinkType::Owner: return valueOf(s, "Balance", p) * LinkValue;
+    case LinkType::Owner: return valueOf(s, SeriesKey::Balance, p) * LinkValue;
     case LinkType::None:
     case LinkType::Wages:
     case LinkType::Infrastructure:

@@ -11,8 +11,8 @@ void startPeriodCommon(TalvorEntity& e, uint32_t i)
 {
     e.LinkAmounts.assign(e.Links.size(), 0.0);
     const uint32_t p = i - 1;
-    setValue(e.Data, "StabilityTaxRate", i, valueOf(e.Data, "StabilityTaxRate", p));
-    setValue(e.Data, "StabilityPercent", i, valueOf(e.Data, "StabilityPercent", p));
+    setValue(e.Data, SeriesKey::StabilityTaxRate, i, valueOf(e.Data, SeriesKey::StabilityTaxRate, p));
+    setValue(e.Data, SeriesKey::StabilityPercent, i, valueOf(e.Data, SeriesKey::StabilityPercent, p));
 }
 
 TalvorProduct* productOf(TalvorEntityLink& link)

@@ -5,19 +5,19 @@
 void producerStartPeriod(TalvorEntity& e, uint32_t i)
 {
     startPeriodCommon(e, i);
-    setValue(e.Data, "TaxRate", i, valueOf(e.Data, "TaxRate", i - 1));
+    setValue(e.Data, SeriesKey::TaxRate, i, valueOf(e.Data, SeriesKey::TaxRate, i - 1));
 }
 
 void producerRatesAndPrices(TalvorEntity& e, uint32_t i)
 {
     TalvorEntityData& s = e.Data;
     const uint32_t p = i - 1;
-    const double margin = valueOf(s, "ProfitMargin", p);
-    setValue(s, "ProfitMargin", i, margin);
-    setValue(s, "InvestmentRate", i, valueOf(s, "InvestmentRate", p));
+    const double margin = valueOf(s, SeriesKey::ProfitMargin, p);
+    setValue(s, SeriesKey::ProfitMargin, i, margin);
+    setValue(s, SeriesKey::InvestmentRate, i, valueOf(s, SeriesKey::InvestmentRate, p));
     // Unlike consumers, producers grow by this period's growth.
-    setValue(s, "Count", i, valueOf(s, "Count", p) + valueOf(s, "PopulationGrowth", i));
-    const double inflation = valueOf(s, "Inflation", i);
+    setValue(s, SeriesKey::Count, i, valueOf(s, SeriesKey::Count, p) + valueOf(s, SeriesKey::PopulationGrowth, i));
+    const double inflation = valueOf(s, SeriesKey::Inflation, i);
     for (auto& [name, product] : s.Products) {
         product.UnitPrice = product.UnitPrice * (1 + inflation);
         product.WageRate = product.UnitPrice * product.LabourRate * (1 - margin);

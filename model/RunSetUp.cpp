@@ -22,6 +22,8 @@ std::span<const std::string_view> seriesNamesOf(EntityKind kind)
 
 void TalvorEntity::prepareForRun(uint32_t n)
 {
+    // The series map may have been refilled since the last run.
+    Data.forgetCachedSeries();
     std::span<const std::string_view> names;
     if (entityKindFromType(Type, Kind)) names = seriesNamesOf(Kind);
     for (std::string_view name : names) {
@@ -39,24 +41,24 @@ void TalvorEntity::prepareForRun(uint32_t n)
         link.B = B;
     }
 
-    Data.getSeries("Balance").Visible = true;
-    setValue(Data, "Balance", 0, Balance);
-    setValue(Data, "Count", 0, Count);
-    setValue(Data, "StabilityTaxRate", 0, StabilityTaxRate);
-    setValue(Data, "StabilityPercent", 0, StabilityPercent);
+    Data.series(SeriesKey::Balance).Visible = true;
+    setValue(Data, SeriesKey::Balance, 0, Balance);
+    setValue(Data, SeriesKey::Count, 0, Count);
+    setValue(Data, SeriesKey::StabilityTaxRate, 0, StabilityTaxRate);
+    setValue(Data, SeriesKey::StabilityPercent, 0, StabilityPercent);
     switch (Kind) {
     case EntityKind::Consumer:
-        setValue(Data, "Price", 0, 0);
-        setValue(Data, "TaxRate", 0, TaxRate);
+        setValue(Data, SeriesKey::Price, 0, 0);
+        setValue(Data, SeriesKey::TaxRate, 0, TaxRate);
         break;
     case EntityKind::Producer:
-        setValue(Data, "TaxRate", 0, TaxRate);
-        setValue(Data, "ProductPrice", 0, 0);
-        setValue(Data, "ProfitMargin", 0, ProfitMargin);
-        setValue(Data, "InvestmentRate", 0, InvestmentRate);
+        setValue(Data, SeriesKey::TaxRate, 0, TaxRate);
+        setValue(Data, SeriesKey::ProductPrice, 0, 0);
+        setValue(Data, SeriesKey::ProfitMargin, 0, ProfitMargin);
+        setValue(Data, SeriesKey::InvestmentRate, 0, InvestmentRate);
         break;
     case EntityKind::Government:
-        setValue(Data, "TotalCash", 0, MaxCash);
+        setValue(Data, SeriesKey::TotalCash, 0, MaxCash);
         break;
     }
 

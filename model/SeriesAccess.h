@@ -1,8 +1,8 @@
 #pragma once
 
 // Internal helpers of the period rules: read, write and add one period's value of a
-// series by name, and post a payment along a link. Values are copied out at once, so no
-// reference into a series survives another look-up that may grow it.
+// series by key, and post a payment along a link. Values are copied out at once, so no
+// reference into a series' values survives another access that may grow them.
 
 #include "TalvorEntityData.h"
 #include "TalvorEntityLink.h"
@@ -10,19 +10,19 @@
 #include <cstddef>
 #include <string>
 
-inline double valueOf(TalvorEntityData& data, const std::string& name, std::size_t k)
+inline double valueOf(TalvorEntityData& data, SeriesKey key, std::size_t k)
 {
-    return data.getSeries(name).valueAt(k);
+    return data.series(key).valueAt(k);
 }
 
-inline void setValue(TalvorEntityData& data, const std::string& name, std::size_t k, double v)
+inline void setValue(TalvorEntityData& data, SeriesKey key, std::size_t k, double v)
 {
-    data.getSeries(name).valueAt(k) = v;
+    data.series(key).valueAt(k) = v;
 }
 
-inline void addValue(TalvorEntityData& data, const std::string& name, std::size_t k, double v)
+inline void addValue(TalvorEntityData& data, SeriesKey key, std::size_t k, double v)
 {
-    data.getSeries(name).valueAt(k) += v;
+    data.series(key).valueAt(k) += v;
 }
 
 // A link that was not resolved at load has nobody to pay or be paid.

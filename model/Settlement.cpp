@@ -7,19 +7,19 @@ void TalvorEntity::settle(uint32_t i)
     if (i == 0) return;
     const uint32_t p = i - 1;
     const double inflow =
-        valueOf(Data, "InvestmentInput", i) + valueOf(Data, "Income", i) + valueOf(Data, "WelfareInput", i);
-    const double available = valueOf(Data, "Balance", p) + inflow;
-    const double expenses = valueOf(Data, "Expenses", i);
+        valueOf(Data, SeriesKey::InvestmentInput, i) + valueOf(Data, SeriesKey::Income, i) + valueOf(Data, SeriesKey::WelfareInput, i);
+    const double available = valueOf(Data, SeriesKey::Balance, p) + inflow;
+    const double expenses = valueOf(Data, SeriesKey::Expenses, i);
 
-    if (Kind == EntityKind::Government && valueOf(Data, "StabilityPercent", p) / 100 > 0) {
+    if (Kind == EntityKind::Government && valueOf(Data, SeriesKey::StabilityPercent, p) / 100 > 0) {
         // A stable government covers any shortfall by releasing cash and withdraws any surplus.
-        setValue(Data, "CashRelease", i, expenses - inflow);
-        setValue(Data, "Balance", i, 0);
+        setValue(Data, SeriesKey::CashRelease, i, expenses - inflow);
+        setValue(Data, SeriesKey::Balance, i, 0);
     } else {
         double h = 1;
         if (expenses != 0 && expenses > available) h = available / expenses;
         for (TalvorEntityLink& link : Links) link.Flow.valueAt(i) *= h;
-        setValue(Data, "Balance", i, available - h * expenses);
+        setValue(Data, SeriesKey::Balance, i, available - h * expenses);
     }
 
     for (TalvorEntityLink& link : Links)

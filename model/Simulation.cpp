@@ -35,8 +35,8 @@ void addToGovernmentCount(TalvorEconomy& economy, TalvorEntity& consumer, uint32
 {
     TalvorEntity* government = economy.findGovernment(consumer.GovName);
     if (!government) return;
-    const double heads = consumer.Data.getSeries("Count").valueAt(i);
-    TalvorEntityDataTimeSeries& count = government->Data.getSeries("Count");
+    const double heads = consumer.Data.series(SeriesKey::Count).valueAt(i);
+    TalvorEntityDataTimeSeries& count = government->Data.series(SeriesKey::Count);
     if (counted.insert(government).second)
         count.valueAt(i) = heads;
     else
@@ -49,7 +49,7 @@ void addToGovernmentCount(TalvorEconomy& economy, TalvorEntity& consumer, uint32
 void settleAndAdd(TalvorEntity& e, uint32_t i, double& total)
 {
     e.settle(i);
-    total += e.findSeries("Balance").valueAt(i);
+    total += e.findSeries(SeriesKey::Balance).valueAt(i);
 }
 
 void totalEconomy(TalvorEconomy& economy, TalvorEntity& government, uint32_t i)
@@ -61,7 +61,7 @@ void totalEconomy(TalvorEconomy& economy, TalvorEntity& government, uint32_t i)
         if (group == registry->end()) continue;
         for (auto& [name, member] : group->second) settleAndAdd(member, i, total);
     }
-    government.findSeries("TotalCash").valueAt(i) = total;
+    government.findSeries(SeriesKey::TotalCash).valueAt(i) = total;
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ void TalvorEconomy::runSimulation()
 
     double m = MaxCash;
     forEachIn(governments, [&](TalvorEntity& g) {
-        for (double v : g.Data.getSeries("TotalCash").Values)
+        for (double v : g.Data.series(SeriesKey::TotalCash).Values)
             if (v > m) m = v;
     });
     MaxTotalCash = m;

@@ -33,6 +33,13 @@ TalvorEntityDataTimeSeries& TalvorEntity::findSeries(const std::string& name)
     return Data.getSeries(name);
 }
 
+TalvorEntityDataTimeSeries& TalvorEntity::findSeries(SeriesKey key)
+{
+    for (TalvorEntityLink& link : Links)
+        if (link.Name == seriesKeyName(key)) return link.Flow;
+    return Data.series(key);
+}
+
 void TalvorEntity::startPeriod(uint32_t i)
 {
     switch (Kind) {

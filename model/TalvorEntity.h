@@ -38,6 +38,7 @@ public:
 
     // The flow of the first link of that name, else Data.getSeries(name).
     TalvorEntityDataTimeSeries& findSeries(const std::string& name);
+    TalvorEntityDataTimeSeries& findSeries(SeriesKey key);
 
     // Per-entity run set-up for n periods: the kind's series, colours, period 0.
     void prepareForRun(uint32_t n);

@@ -7,19 +7,28 @@ TalvorEntityDataTimeSeries& TalvorEntityData::getSeries(const std::string& name)
     return it->second;
 }
 
+TalvorEntityDataTimeSeries& TalvorEntityData::series(SeriesKey key)
+{
+    if (SeriesCache::enabled())
+        if (TalvorEntityDataTimeSeries* known = cache_.find(key)) return *known;
+    TalvorEntityDataTimeSeries& found = getSeries(std::string(seriesKeyName(key)));
+    cache_.remember(key, found);
+    return found;
+}
+
 void TalvorEntityData::addExpenses(double amount, std::size_t i)
 {
-    getSeries("Expenses").valueAt(i) += amount;
+    series(SeriesKey::Expenses).valueAt(i) += amount;
 }
 
 void TalvorEntityData::addIncome(double amount, std::size_t i)
 {
-    getSeries("Income").valueAt(i) += amount;
+    series(SeriesKey::Income).valueAt(i) += amount;
 }
 
 void TalvorEntityData::addInvestmentInput(double amount, std::size_t i)
 {
-    getSeries("InvestmentInput").valueAt(i) += amount;
+    series(SeriesKey::InvestmentInput).valueAt(i) += amount;
 }
 
 void TalvorEntityData::computeAnchors()

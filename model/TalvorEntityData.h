@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Point3.h"
+#include "SeriesCache.h"
+#include "SeriesKey.h"
 #include "TalvorEntityDataTimeSeries.h"
 #include "TalvorProduct.h"
 
@@ -24,6 +26,10 @@ public:
 
     // Finds the series of that name, creating an empty one when absent. Never fails.
     TalvorEntityDataTimeSeries& getSeries(const std::string& name);
+    // getSeries of the key's name, remembered after the first look-up of a run.
+    TalvorEntityDataTimeSeries& series(SeriesKey key);
+    // Needed only when series leave the map other than by replacing it.
+    void forgetCachedSeries() { cache_.clear(); }
 
     void addExpenses(double amount, std::size_t i);
     void addIncome(double amount, std::size_t i);
@@ -31,4 +37,7 @@ public:
 
     // InAnchor, OutAnchor and the eight Anchors from X, Y, Z.
     void computeAnchors();
+
+private:
+    SeriesCache cache_;
 };

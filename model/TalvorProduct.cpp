@@ -21,7 +21,7 @@ void buy(TalvorProduct& product, double money, uint32_t i, int depth, long& budg
     const double wages = product.LabourUnits * product.UnitPrice * product.WageRate;
     if (TalvorEntityLink* link = product.WageLink; link && isResolved(*link)) {
         post(*link->Source, *link, wages, i, PostTo::Income);
-        addValue(*link->Source, "Wages", i, wages);
+        addValue(*link->Source, SeriesKey::Wages, i, wages);
     }
     if (depth + 1 >= maxInputDepth) return;
     for (auto& [name, input] : product.SecondaryProducts) {
