@@ -17,7 +17,7 @@ class CsvText {
 public:
     char* room(std::size_t n)
     {
-        if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n + (1u << 20)));
+        if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n + 256));
         return text_.data() + used_;
     }
     void advance(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
@@ -26,6 +26,7 @@ public:
         char* p = room(s.size());
         advance(std::copy(s.begin(), s.end(), p));
     }
+    std::string_view view() const { return {text_.data(), used_}; }
     std::string take()
     {
         text_.resize(used_);
@@ -84,20 +85,32 @@ std::vector<const TalvorEntity*> exportOrder(const TalvorEconomy& economy, std::
     return order;
 }
 
-// A period that a series or flow does not hold gives an empty cell.
-char* writePeriod(char* p, const Block& block, std::size_t i)
+// Writes one entity's block into every period line. Each column is read from its first
+// period to its last, so a series' values are walked in memory order rather than one
+// cache line per cell; a period that a series or flow does not hold gives an empty cell.
+void writeBlock(std::vector<CsvText>& lines, const Block& block)
 {
+    const std::size_t periods = lines.size();
     if (block.government) {
-        p = std::to_chars(p, p + MaxPeriodCell, i).ptr;
-        *p++ = ' ';
+        for (std::size_t i = 0; i < periods; ++i) {
+            char* p = lines[i].room(MaxPeriodCell);
+            p = std::to_chars(p, p + MaxPeriodCell, i).ptr;
+            *p++ = ' ';
+            *p++ = ',';
+            lines[i].advance(p);
+        }
+    } else {
+        for (CsvText& line : lines) line.append(",");
     }
-    *p++ = ',';
     for (const std::vector<double>* values : block.columns) {
-        if (values && i < values->size())
-            p = std::to_chars(p, p + MaxValueCell, (*values)[i], std::chars_format::general, 6).ptr;
-        *p++ = ',';
+        const std::size_t held = values ? std::min(values->size(), periods) : 0;
+        for (std::size_t i = 0; i < periods; ++i) {
+            char* p = lines[i].room(MaxValueCell);
+            if (i < held) p = std::to_chars(p, p + MaxValueCell, (*values)[i], std::chars_format::general, 6).ptr;
+            *p++ = ',';
+            lines[i].advance(p);
+        }
     }
-    return p;
 }
 
 }  // namespace
@@ -106,23 +119,20 @@ std::string buildCsv(const TalvorEconomy& economy)
 {
     std::size_t governments = 0;
     const std::vector<const TalvorEntity*> order = exportOrder(economy, governments);
-    std::vector<Block> blocks;
-    blocks.reserve(order.size());
-    std::size_t lineBound = 1;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        blocks.push_back(blockOf(*order[k], k < governments));
-        lineBound += MaxPeriodCell + blocks.back().columns.size() * MaxValueCell;
-    }
 
     CsvText out;
     for (const TalvorEntity* entity : order) appendHeader(out, *entity);
     out.append("\n");
     const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
-    for (std::size_t i = 0; i < periods; ++i) {
-        char* p = out.room(lineBound);
-        for (const Block& block : blocks) p = writePeriod(p, block, i);
-        *p++ = '\n';
-        out.advance(p);
+    std::vector<CsvText> lines(periods);
+    for (std::size_t k = 0; k < order.size(); ++k) writeBlock(lines, blockOf(*order[k], k < governments));
+    std::size_t total = 0;
+    for (const CsvText& line : lines) total += line.view().size() + 1;
+    out.room(total);
+    for (CsvText& line : lines) {
+        line.append("\n");
+        out.append(line.view());
+        line = CsvText();
     }
     return out.take();
 }
