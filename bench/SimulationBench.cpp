@@ -21,14 +21,16 @@
 
 namespace {
 
-// Milliseconds per operation measured on the 2-core build machine before any fast path
-// (RelWithDebInfo, 100 years), keyed by entity count; 0 where nothing was measured.
+// Wall-clock milliseconds per operation measured before any fast path, on the shared
+// 2-core build machine under a load of about 8 (RelWithDebInfo, 100 years, 1024x768),
+// keyed by entity count; 0 where nothing was measured. Loading includes the first run.
+// The 10,000-entity model was refused then: it needs more values than the reader allowed.
 struct Baseline {
     double load, simulation, csv, diagramFirst, diagram, diagramOrbit, timeGraph;
 };
 const std::map<int, Baseline> baselines = {
-    {100, {0, 0, 0, 0, 0, 0, 0}},
-    {1000, {0, 0, 0, 0, 0, 0, 0}},
+    {100, {163.4, 115.2, 96.1, 0, 0, 0, 0}},
+    {1000, {5031, 4727, 2413, 287.1, 86.2, 104.6, 354.2}},
     {10000, {0, 0, 0, 0, 0, 0, 0}},
 };
 
