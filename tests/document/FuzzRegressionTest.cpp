@@ -51,11 +51,9 @@ TEST(FuzzRegression, aModestInputFanOutRunsToTheEnd)
     EXPECT_TRUE(document.open(writeModel("fan-out-small", fanOutModel(4, 2, 20))).ok);
 }
 
-// An 18 KB file within every limit: 190 links times 50000 periods times 65535 purchases
-// per purchase would keep Open busy for hours. The reader bounds purchases per purchase
-// and values per run but not their product, the purchases of a whole run. Enable once it
-// refuses such a file.
-TEST(FuzzRegression, DISABLED_openRefusesAModelWhosePurchasesWouldStallTheRun)
+// An 18 KB file within the limits on values and on purchases per purchase: 190 links times
+// 50000 periods times 65535 purchases per purchase would keep Open busy for hours.
+TEST(FuzzRegression, openRefusesAModelWhosePurchasesWouldStallTheRun)
 {
     CBrennicDoc document;
     const CBrennicDoc::OpenOutcome outcome = document.open(writeModel("fan-out-stall", fanOutModel(15, 190, 50000)));
