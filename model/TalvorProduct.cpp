@@ -9,7 +9,7 @@ namespace {
 // other way must still neither overflow the stack nor branch without end: inputs deeper
 // than maxInputDepth, or beyond maxPurchases in one expansion, are not bought.
 constexpr int maxInputDepth = 64;
-constexpr long maxPurchases = 1L << 16;
+constexpr long maxPurchases = 1L << 17;  // above the reader's bound, so a loaded model is always bought whole
 
 void buy(TalvorProduct& product, double money, uint32_t i, int depth, long& budget)
 {

@@ -30,7 +30,7 @@ public:
 
     // Records a purchase worth `money` at period i: pays the wages through WageLink and
     // buys the inputs in turn. The loader cuts cycles of inputs; inputs nested deeper than
-    // 64 levels, or past 65536 purchases in one call, are not bought, so no model can
+    // 64 levels, or past 131072 purchases in one call, are not bought, so no model can
     // exhaust the stack or the time. A product without a price sells no units and pays
     // no wages.
     void purchase(double money, uint32_t i);

@@ -90,7 +90,7 @@ TEST_F(ProductPurchase, aBranchingCycleOfInputsEnds)
     a.purchase(1, 1);
     const double wages = at(baker, "Wages", 1);
     EXPECT_GT(wages, 64);
-    EXPECT_LE(wages, 65536);
+    EXPECT_LE(wages, 131072);
 }
 
 TEST_F(ProductPurchase, aProductWithoutPriceSellsNoUnitsInsteadOfNotANumber)
