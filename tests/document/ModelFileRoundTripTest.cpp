@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(ExamplesAndTestModels, ModelFileRoundTrip,
                          ::testing::Values(doctest::examplePath("worked.xml"),
                                            doctest::examplePath("archipelago.xml"),
                                            doctest::dataPath("rules.xml"), doctest::dataPath("cycle.xml"),
-                                           doctest::dataPath("special.xml"),
+                                           doctest::dataPath("odd-numbers.xml"),
                                            doctest::dataPath("two_governments.xml")));
 
 TEST(ModelFile, writtenAfterARunDescribesTheLoadedModel)

@@ -165,7 +165,7 @@ TEST(InputCycles, eachInputClosingACycleIsCutAndReported)
 TEST(SpecialNumbers, infinitiesNansAndNegativeZeroAreAcceptedAndKept)
 {
     CBrennicDoc document;
-    auto outcome = document.open(dataPath("special.xml"));
+    auto outcome = document.open(dataPath("odd-numbers.xml"));
     ASSERT_TRUE(outcome.ok) << outcome.message;
     const TalvorEntity* g1 = document.findGovernment("G1");
     const TalvorEntity* c1 = document.findConsumer("G1", "C1");

@@ -108,7 +108,7 @@ TEST(OptimisedRun, rememberedSeriesGiveTheSameCsvAsNameLookUpsOnGeneratedModels)
 TEST(OptimisedRun, rememberedSeriesGiveTheSameCsvAsNameLookUpsOnExamplesAndRuleModels)
 {
     for (const char* name : {"archipelago.xml", "worked.xml"}) expectSameRunsBothWays(examplePath(name));
-    for (const char* name : {"rules.xml", "special.xml", "two_governments.xml", "cycle.xml"})
+    for (const char* name : {"rules.xml", "odd-numbers.xml", "two_governments.xml", "cycle.xml"})
         expectSameRunsBothWays(dataPath(name));
 }
 
