@@ -1,28 +1,13 @@
 #include "CBrennicDoc.h"
 
 #include "CsvExport.h"
-#include "FileInput.h"
 #include "FileOutput.h"
 #include "ModelError.h"
+#include "ModelFileLoad.h"
 #include "ModelFileWriter.h"
-#include "ModelLoader.h"
-#include "ReaderLimits.h"
 #include "SavePicture.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <tinyxml2.h>
-
 namespace {
-
-bool hasXmlExtension(const std::string& path)
-{
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".xml";
-}
 
 // The new model starts from the settings the document holds, since a file may leave
 // "Profit" and "MaxCash" out and those then keep their values.
@@ -36,27 +21,6 @@ void copySettings(const TalvorEconomy& from, TalvorEconomy& to)
     to.Profit = from.Profit;
     to.PeriodCount = from.PeriodCount;
     to.LoadedMaxCash = from.LoadedMaxCash;
-}
-
-std::string parseFailure(const tinyxml2::XMLDocument& xml)
-{
-    return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + "): " + xml.ErrorStr();
-}
-
-// The extension test, the read and the parse of Open; a failure names the file.
-std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XMLDocument& xml)
-{
-    if (!hasXmlExtension(path)) {
-        return path + ": not a model file: the extension must be .xml";
-    }
-    std::string text;
-    if (auto failure = readWholeFile(path, text, ReaderLimits::MaxFileBytes)) {
-        return failure;
-    }
-    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-        return path + ": " + parseFailure(xml);
-    }
-    return std::nullopt;
 }
 
 // Reports the run's periods to the observer, and puts back whatever progress callback
@@ -92,15 +56,13 @@ bool CBrennicDoc::onNewDocument()
 CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver* observer)
 {
     auto refuse = [&](const std::string& reason) { return OpenOutcome{false, path + ": " + reason}; };
-    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (auto failure = parseModelFile(path, xml)) {
-        return OpenOutcome{false, *failure};
-    }
-
     TalvorEconomy loaded;
     copySettings(*this, loaded);
     try {
-        loadModel(xml.RootElement(), loaded, observer);
+        if (auto failure = loadModelFile(path, loaded, observer)) {
+            return OpenOutcome{false, *failure};
+        }
+        loaded.setUpRun(loaded.Timescale, loaded.DataYears);
     } catch (const ModelError& error) {
         return refuse(error.what());
     } catch (const std::exception&) {

@@ -48,5 +48,4 @@ void loadModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, LoadObs
     resolveLinks(economy, observer);
     resolveProducts(economy, observer);
     economy.captureLoadedState();
-    economy.setUpRun(economy.Timescale, economy.DataYears);
 }

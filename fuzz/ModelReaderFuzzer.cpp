@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     TalvorEconomy loaded;
     try {
         loadModel(xml.RootElement(), loaded, nullptr);
+        loaded.setUpRun(loaded.Timescale, loaded.DataYears);
     } catch (const ModelError&) {
         return 0;
     }

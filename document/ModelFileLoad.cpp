@@ -1,0 +1,54 @@
+#include "ModelFileLoad.h"
+
+#include "FileInput.h"
+#include "ModelLoader.h"
+#include "ReaderLimits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <tinyxml2.h>
+
+namespace {
+
+bool hasXmlExtension(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".xml";
+}
+
+std::string parseFailure(const tinyxml2::XMLDocument& xml)
+{
+    return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + "): " + xml.ErrorStr();
+}
+
+// The parser keeps its own copy of the text, so ours goes as soon as it is parsed.
+std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XMLDocument& xml)
+{
+    if (!hasXmlExtension(path)) {
+        return path + ": not a model file: the extension must be .xml";
+    }
+    std::string text;
+    if (auto failure = readWholeFile(path, text, ReaderLimits::MaxFileBytes)) {
+        return failure;
+    }
+    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        return path + ": " + parseFailure(xml);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> loadModelFile(const std::string& path, TalvorEconomy& economy,
+                                         LoadObserver* observer)
+{
+    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (auto failure = parseModelFile(path, xml)) {
+        return failure;
+    }
+    loadModel(xml.RootElement(), economy, observer);
+    return std::nullopt;
+}
