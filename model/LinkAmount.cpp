@@ -1,16 +1,17 @@
 #include "TalvorEntityLink.h"
 
+#include "PeriodRules.h"
 #include "SeriesAccess.h"
 #include "TalvorEntityData.h"
 
 namespace {
 
 // One basket per head at the previous period's head count.
-double productsAmount(const TalvorEntityLink& link, TalvorEntityData& s, TalvorEntityData& t, uint32_t p)
+double productsAmount(TalvorEntityLink& link, TalvorEntityData& s, uint32_t p)
 {
-    auto it = t.Products.find(link.ProductName);
-    if (it == t.Products.end()) return 0;
-    return valueOf(s, SeriesKey::Count, p) * it->second.UnitPrice;
+    const TalvorProduct* product = productOf(link);
+    if (!product) return 0;
+    return valueOf(s, SeriesKey::Count, p) * product->UnitPrice;
 }
 
 double taxAmount(const TalvorEntityLink& link, TalvorEntityData& s, uint32_t i, uint32_t p)
@@ -121,7 +122,7 @@ double TalvorEntityLink::computeAmount(uint32_t i)
     TalvorEntityData& t = *Target;
     const uint32_t p = i - 1;
     switch (TypeCode) {
-    case LinkType::Products: return productsAmount(*this, s, t, p);
+    case LinkType::Products: return productsAmount(*this, s, p);
     case LinkType::Tax: return taxAmount(*this, s, i, p);
     case LinkType::ProducerInvestment: return producerInvestmentAmount(s, i, p);
     case LinkType::ConsumerInvestment: return consumerInvestmentAmount(*this, s, i, p);

@@ -17,7 +17,5 @@ void startPeriodCommon(TalvorEntity& e, uint32_t i)
 
 TalvorProduct* productOf(TalvorEntityLink& link)
 {
-    if (!isResolved(link)) return nullptr;
-    auto it = link.Target->Products.find(link.ProductName);
-    return it == link.Target->Products.end() ? nullptr : &it->second;
+    return link.RunProduct.known() ? link.RunProduct.get() : link.findProduct();
 }

@@ -24,6 +24,8 @@ void TalvorEntity::prepareForRun(uint32_t n)
 {
     // The series map may have been refilled since the last run.
     Data.forgetCachedSeries();
+    flowOrSeries_.clear();
+    CountStartedAt = 0;
     std::span<const std::string_view> names;
     if (entityKindFromType(Type, Kind)) names = seriesNamesOf(Kind);
     for (std::string_view name : names) {
@@ -36,6 +38,7 @@ void TalvorEntity::prepareForRun(uint32_t n)
     }
     for (TalvorEntityLink& link : Links) {
         link.Flow.resizeValues(n);
+        link.RunProduct.set(link.findProduct());
         link.R = R;
         link.G = G;
         link.B = B;

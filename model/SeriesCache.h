@@ -19,7 +19,10 @@ public:
     SeriesCache& operator=(SeriesCache&&) noexcept { clear(); return *this; }
     ~SeriesCache() = default;
 
-    TalvorEntityDataTimeSeries* find(SeriesKey key) const { return slots_[static_cast<std::size_t>(key)]; }
+    TalvorEntityDataTimeSeries* find(SeriesKey key) const
+    {
+        return enabled_ ? slots_[static_cast<std::size_t>(key)] : nullptr;
+    }
     void remember(SeriesKey key, TalvorEntityDataTimeSeries& series)
     {
         if (enabled_) slots_[static_cast<std::size_t>(key)] = &series;

@@ -18,7 +18,9 @@ void TalvorEntity::settle(uint32_t i)
     } else {
         double h = 1;
         if (expenses != 0 && expenses > available) h = available / expenses;
-        for (TalvorEntityLink& link : Links) link.Flow.valueAt(i) *= h;
+        // Scaling by 1 changes no value, not even a NaN's, so the common case skips it.
+        if (h != 1)
+            for (TalvorEntityLink& link : Links) link.Flow.valueAt(i) *= h;
         setValue(Data, SeriesKey::Balance, i, available - h * expenses);
     }
 

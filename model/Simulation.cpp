@@ -1,9 +1,9 @@
 #include "TalvorEconomy.h"
 
 #include "EconomyWalk.h"
+#include "RunOrder.h"
 
 #include <limits>
-#include <set>
 
 namespace {
 
@@ -30,17 +30,19 @@ int32_t truncatedPeriods(double periods)
 // A government's count is the sum of its consumers' counts: the first consumer of a
 // government in a period sets it, the others add to it. A consumer naming no government
 // counts nowhere; no government is made up for it.
-void addToGovernmentCount(TalvorEconomy& economy, TalvorEntity& consumer, uint32_t i,
-                          std::set<const TalvorEntity*>& counted)
+void addToGovernmentCount(TalvorEconomy& economy, TalvorEntity& consumer, uint32_t i)
 {
-    TalvorEntity* government = economy.findGovernment(consumer.GovName);
+    TalvorEntity* government =
+        consumer.RunGovernment.known() ? consumer.RunGovernment.get() : economy.findGovernment(consumer.GovName);
     if (!government) return;
     const double heads = consumer.Data.series(SeriesKey::Count).valueAt(i);
     TalvorEntityDataTimeSeries& count = government->Data.series(SeriesKey::Count);
-    if (counted.insert(government).second)
+    if (government->CountStartedAt != i) {
+        government->CountStartedAt = i;
         count.valueAt(i) = heads;
-    else
+    } else {
         count.valueAt(i) += heads;
+    }
 }
 
 // Settles the government, settles its consumers and producers a second time, and sums
@@ -52,16 +54,37 @@ void settleAndAdd(TalvorEntity& e, uint32_t i, double& total)
     total += e.findSeries(SeriesKey::Balance).valueAt(i);
 }
 
-void totalEconomy(TalvorEconomy& economy, TalvorEntity& government, uint32_t i)
+void totalEconomy(const RunOrder::Economy& economy, uint32_t i)
 {
     double total = 0;
-    settleAndAdd(government, i, total);
-    for (GroupedEntityRegistry* registry : {&economy.consumers, &economy.producers}) {
-        auto group = registry->find(government.Name);
-        if (group == registry->end()) continue;
-        for (auto& [name, member] : group->second) settleAndAdd(member, i, total);
+    settleAndAdd(*economy.government, i, total);
+    for (TalvorEntity* member : economy.members) settleAndAdd(*member, i, total);
+    economy.government->findSeries(SeriesKey::TotalCash).valueAt(i) = total;
+}
+
+void simulatePeriodIn(TalvorEconomy& economy, const RunOrder& order, uint32_t i)
+{
+    auto each = [&order](auto&& f) {
+        for (TalvorEntity* e : order.consumers) f(*e);
+        for (TalvorEntity* e : order.producers) f(*e);
+        for (TalvorEntity* e : order.governments) f(*e);
+    };
+
+    each([i](TalvorEntity& e) { e.startPeriod(i); });
+    each([i](TalvorEntity& e) { e.purchasePhase(i); });
+    each([i](TalvorEntity& e) { e.paymentPhase(i); });
+
+    for (TalvorEntity* e : order.consumers) {
+        e->populationPhase(i);
+        addToGovernmentCount(economy, *e, i);
     }
-    government.findSeries(SeriesKey::TotalCash).valueAt(i) = total;
+    for (TalvorEntity* e : order.producers) e->populationPhase(i);
+    for (TalvorEntity* e : order.governments) e->populationPhase(i);
+
+    for (TalvorEntity* e : order.consumers) e->settle(i);
+    for (TalvorEntity* e : order.producers) e->settle(i);
+
+    for (const RunOrder::Economy& g : order.economies) totalEconomy(g, i);
 }
 
 }  // namespace
@@ -70,8 +93,9 @@ void TalvorEconomy::runSimulation()
 {
     if (hasLoadedState_) restoreLoadedState();
     setUpRun(Timescale, DataYears);
+    const RunOrder order(*this);
     for (int32_t i = 1; i < PeriodCount; ++i) {
-        simulatePeriod(i);
+        simulatePeriodIn(*this, order, static_cast<uint32_t>(i));
         if (progress) progress(i, PeriodCount);
     }
 
@@ -113,32 +137,26 @@ void TalvorEconomy::setUpRun(int32_t kind, double years)
     forEachIn(governments, prepare);
     forEachIn(consumers, prepare);
     forEachIn(producers, prepare);
+    forEachIn(consumers, [this](TalvorEntity& e) { e.RunGovernment.set(findGovernment(e.GovName)); });
 }
 
 void TalvorEconomy::simulatePeriod(int32_t period)
 {
     if (period < 1) return;
-    const uint32_t i = static_cast<uint32_t>(period);
-    auto each = [this](auto&& f) {
-        forEachIn(consumers, f);
-        forEachIn(producers, f);
-        forEachIn(governments, f);
-    };
+    simulatePeriodIn(*this, RunOrder(*this), static_cast<uint32_t>(period));
+}
 
-    each([i](TalvorEntity& e) { e.startPeriod(i); });
-    each([i](TalvorEntity& e) { e.purchasePhase(i); });
-    each([i](TalvorEntity& e) { e.paymentPhase(i); });
-
-    std::set<const TalvorEntity*> counted;
-    forEachIn(consumers, [&](TalvorEntity& e) {
-        e.populationPhase(i);
-        addToGovernmentCount(*this, e, i, counted);
-    });
-    forEachIn(producers, [i](TalvorEntity& e) { e.populationPhase(i); });
-    forEachIn(governments, [i](TalvorEntity& e) { e.populationPhase(i); });
-
-    forEachIn(consumers, [i](TalvorEntity& e) { e.settle(i); });
-    forEachIn(producers, [i](TalvorEntity& e) { e.settle(i); });
-
-    for (auto& [name, government] : governments) totalEconomy(*this, government, i);
+RunOrder::RunOrder(TalvorEconomy& economy)
+{
+    forEachIn(economy.consumers, [this](TalvorEntity& e) { consumers.push_back(&e); });
+    forEachIn(economy.producers, [this](TalvorEntity& e) { producers.push_back(&e); });
+    for (auto& [name, government] : economy.governments) {
+        governments.push_back(&government);
+        Economy& members = economies.emplace_back(Economy{&government, {}});
+        for (GroupedEntityRegistry* registry : {&economy.consumers, &economy.producers}) {
+            auto group = registry->find(name);
+            if (group == registry->end()) continue;
+            for (auto& [memberName, member] : group->second) members.members.push_back(&member);
+        }
+    }
 }

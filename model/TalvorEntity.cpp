@@ -23,6 +23,9 @@ TalvorEntity& TalvorEntity::operator=(const TalvorEntity& other)
     B = other.B;
     Data = other.Data;
     Links = other.Links;
+    // What the last run found pointed into the old links and registries.
+    flowOrSeries_.clear();
+    RunGovernment.forget();
     return *this;
 }
 
@@ -35,9 +38,16 @@ TalvorEntityDataTimeSeries& TalvorEntity::findSeries(const std::string& name)
 
 TalvorEntityDataTimeSeries& TalvorEntity::findSeries(SeriesKey key)
 {
+    if (TalvorEntityDataTimeSeries* known = flowOrSeries_.find(key)) return *known;
+    TalvorEntityDataTimeSeries* found = nullptr;
     for (TalvorEntityLink& link : Links)
-        if (link.Name == seriesKeyName(key)) return link.Flow;
-    return Data.series(key);
+        if (link.Name == seriesKeyName(key)) {
+            found = &link.Flow;
+            break;
+        }
+    if (!found) found = &Data.series(key);
+    flowOrSeries_.remember(key, *found);
+    return *found;
 }
 
 void TalvorEntity::startPeriod(uint32_t i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EntityKind.h"
+#include "RunReference.h"
 #include "TalvorEntityData.h"
 #include "TalvorEntityLink.h"
 
@@ -36,6 +37,11 @@ public:
     std::vector<TalvorEntityLink> Links;
     bool Visible = true;
 
+    // Found by the run set-up: the government a consumer counts towards (not owned), and
+    // the last period in which this government's count was started afresh.
+    RunReference<TalvorEntity> RunGovernment;
+    uint32_t CountStartedAt = 0;
+
     // The flow of the first link of that name, else Data.getSeries(name).
     TalvorEntityDataTimeSeries& findSeries(const std::string& name);
     TalvorEntityDataTimeSeries& findSeries(SeriesKey key);
@@ -50,4 +56,7 @@ public:
     void purchasePhase(uint32_t i);
     void paymentPhase(uint32_t i);
     void populationPhase(uint32_t i);
+
+private:
+    SeriesCache flowOrSeries_;  // what findSeries(key) found this run
 };

@@ -7,28 +7,11 @@ TalvorEntityDataTimeSeries& TalvorEntityData::getSeries(const std::string& name)
     return it->second;
 }
 
-TalvorEntityDataTimeSeries& TalvorEntityData::series(SeriesKey key)
+TalvorEntityDataTimeSeries& TalvorEntityData::lookUpAndRemember(SeriesKey key)
 {
-    if (SeriesCache::enabled())
-        if (TalvorEntityDataTimeSeries* known = cache_.find(key)) return *known;
     TalvorEntityDataTimeSeries& found = getSeries(std::string(seriesKeyName(key)));
     cache_.remember(key, found);
     return found;
-}
-
-void TalvorEntityData::addExpenses(double amount, std::size_t i)
-{
-    series(SeriesKey::Expenses).valueAt(i) += amount;
-}
-
-void TalvorEntityData::addIncome(double amount, std::size_t i)
-{
-    series(SeriesKey::Income).valueAt(i) += amount;
-}
-
-void TalvorEntityData::addInvestmentInput(double amount, std::size_t i)
-{
-    series(SeriesKey::InvestmentInput).valueAt(i) += amount;
 }
 
 void TalvorEntityData::computeAnchors()

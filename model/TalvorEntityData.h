@@ -27,17 +27,23 @@ public:
     // Finds the series of that name, creating an empty one when absent. Never fails.
     TalvorEntityDataTimeSeries& getSeries(const std::string& name);
     // getSeries of the key's name, remembered after the first look-up of a run.
-    TalvorEntityDataTimeSeries& series(SeriesKey key);
+    TalvorEntityDataTimeSeries& series(SeriesKey key)
+    {
+        if (TalvorEntityDataTimeSeries* known = cache_.find(key)) [[likely]]
+            return *known;
+        return lookUpAndRemember(key);
+    }
     // Needed only when series leave the map other than by replacing it.
     void forgetCachedSeries() { cache_.clear(); }
 
-    void addExpenses(double amount, std::size_t i);
-    void addIncome(double amount, std::size_t i);
-    void addInvestmentInput(double amount, std::size_t i);
+    void addExpenses(double amount, std::size_t i) { series(SeriesKey::Expenses).valueAt(i) += amount; }
+    void addIncome(double amount, std::size_t i) { series(SeriesKey::Income).valueAt(i) += amount; }
+    void addInvestmentInput(double amount, std::size_t i) { series(SeriesKey::InvestmentInput).valueAt(i) += amount; }
 
     // InAnchor, OutAnchor and the eight Anchors from X, Y, Z.
     void computeAnchors();
 
 private:
+    TalvorEntityDataTimeSeries& lookUpAndRemember(SeriesKey key);
     SeriesCache cache_;
 };

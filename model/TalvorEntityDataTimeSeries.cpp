@@ -1,9 +1,8 @@
 #include "TalvorEntityDataTimeSeries.h"
 
-double& TalvorEntityDataTimeSeries::valueAt(std::size_t i)
+void TalvorEntityDataTimeSeries::growTo(std::size_t n)
 {
-    if (i >= Values.size()) Values.resize(i + 1, 0.0);
-    return Values[i];
+    Values.resize(n, 0.0);
 }
 
 void TalvorEntityDataTimeSeries::resizeValues(std::size_t n)

@@ -27,10 +27,18 @@ public:
     // The slot of period i. A series that is too short grows with zeros first, so a rule
     // that addresses a series the run set-up did not size never reaches outside it.
     // Do not hold the reference across another valueAt on the same series.
-    double& valueAt(std::size_t i);
+    double& valueAt(std::size_t i)
+    {
+        if (i >= Values.size()) [[unlikely]]
+            growTo(i + 1);
+        return Values[i];
+    }
     // Value of period i, or 0 when the series does not hold it; never grows the series.
     double valueOr0(std::size_t i) const { return i < Values.size() ? Values[i] : 0.0; }
 
     void resizeValues(std::size_t n);
     void rescale(double scale);
+
+private:
+    void growTo(std::size_t n);
 };

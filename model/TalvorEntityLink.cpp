@@ -54,6 +54,13 @@ void TalvorEntityLink::setType(const std::string& typeName)
     if (auto it = codes.find(typeName); it != codes.end()) TypeCode = it->second;
 }
 
+TalvorProduct* TalvorEntityLink::findProduct() const
+{
+    if (Source == nullptr || Target == nullptr) return nullptr;
+    auto it = Target->Products.find(ProductName);
+    return it == Target->Products.end() ? nullptr : &it->second;
+}
+
 void TalvorEntityLink::buildRoute(TalvorEntityData& target)
 {
     Target = &target;

@@ -2,6 +2,7 @@
 
 #include "EntityKind.h"
 #include "LinkType.h"
+#include "RunReference.h"
 #include "TalvorEntityDataTimeSeries.h"
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 class TalvorEntityData;
+class TalvorProduct;
 
 // A directed money relation from its owner (Source, which pays) to its target.
 class TalvorEntityLink {
@@ -35,6 +37,8 @@ public:
     std::vector<double> Route;  // x, y, z of each point of the diagram polyline
     TalvorEntityData* Source = nullptr;  // not owned
     TalvorEntityData* Target = nullptr;  // not owned
+    // The target's product of ProductName, found by the run set-up; not owned.
+    RunReference<TalvorProduct> RunProduct;
 
     // Sets Type, and TypeCode by the exact type name (OwnerKind decides "Investment");
     // an unknown name leaves TypeCode as it was.
@@ -42,6 +46,9 @@ public:
 
     // The amount the link's rule asks for at period i (0 when unresolved or i is 0).
     double computeAmount(uint32_t i);
+
+    // The target's product of ProductName, or null when unresolved or missing.
+    TalvorProduct* findProduct() const;
 
     // Sets Target and the seven-point route from the owner's OutAnchor to the target's InAnchor.
     void buildRoute(TalvorEntityData& target);
