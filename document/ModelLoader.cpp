@@ -6,22 +6,38 @@
 #include "ModelSizeCheck.h"
 #include "ProductResolution.h"
 
+#include <cstring>
 #include <tinyxml2.h>
 
 namespace {
 
-void registerEntity(TalvorEconomy& economy, const TalvorEntity& entity)
+// Where an entity element is read to: its registry entry, made anew so that a later
+// entity of a name replaces an earlier one whole; nullptr for an entity the registries
+// drop (no name, or a type that is none of the three).
+TalvorEntity* entryFor(TalvorEconomy& economy, const tinyxml2::XMLElement& element)
 {
-    if (entity.Name.empty()) {
-        return;
+    const char* name = element.Attribute("Name");
+    const char* type = element.Attribute("Type");
+    if (name == nullptr || *name == '\0' || type == nullptr) {
+        return nullptr;
     }
-    if (entity.Type == "Consumer") {
-        economy.consumers[entity.GovName][entity.Name] = entity;
-    } else if (entity.Type == "Producer") {
-        economy.producers[entity.GovName][entity.Name] = entity;
-    } else if (entity.Type == "Government") {
-        economy.governments[entity.Name] = entity;
+    const char* govName = element.Attribute("GovName");
+    auto group = [&](GroupedEntityRegistry& registry) -> EntityRegistry& {
+        return registry[govName != nullptr ? govName : ""];
+    };
+    EntityRegistry* registry = nullptr;
+    if (std::strcmp(type, "Consumer") == 0) {
+        registry = &group(economy.consumers);
+    } else if (std::strcmp(type, "Producer") == 0) {
+        registry = &group(economy.producers);
+    } else if (std::strcmp(type, "Government") == 0) {
+        registry = &economy.governments;
+    } else {
+        return nullptr;
     }
+    std::string key = name;
+    registry->erase(key);
+    return &registry->try_emplace(std::move(key)).first->second;
 }
 
 }  // namespace
@@ -40,9 +56,10 @@ void loadModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, LoadObs
 
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Entity"); element != nullptr;
          element = element->NextSiblingElement("Entity")) {
-        TalvorEntity entity;
-        readEntity(*element, entity);
-        registerEntity(economy, entity);
+        // Dropped entities are read all the same: their errors refuse the file too.
+        TalvorEntity dropped;
+        TalvorEntity* entry = entryFor(economy, *element);
+        readEntity(*element, entry != nullptr ? *entry : dropped);
     }
 
     resolveLinks(economy, observer);

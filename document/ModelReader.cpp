@@ -1,37 +1,122 @@
 #include "ModelReader.h"
 
+#include "AttributeValues.h"
 #include "ModelError.h"
 #include "NumberParse.h"
 #include "ReaderLimits.h"
 #include "ValueCount.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <tinyxml2.h>
 
 namespace {
 
 using tinyxml2::XMLElement;
 
-void readText(const XMLElement& element, const char* name, std::string& field)
+// The attributes each element is read for, and the index of each in its list.
+namespace EntityField {
+enum : std::size_t {
+    Name, GovName, Type, Description, R, G, B, Balance, Count, X, Y, Z,
+    StabilityPercent, StabilityTaxRate, TaxRate, ProfitMargin, InvestmentRate, MaxCash, Size
+};
+constexpr std::array<std::string_view, Size> names = {
+    "Name", "GovName", "Type", "Description", "R", "G", "B", "Balance", "Count", "X", "Y", "Z",
+    "StabilityPercent", "StabilityTaxRate", "TaxRate", "ProfitMargin", "InvestmentRate", "MaxCash",
+};
+}  // namespace EntityField
+
+namespace LinkField {
+enum : std::size_t {
+    Name, Type, Description, ProductName, Rate, Value, Factor, UseConstant, LinkTo, LinkToGov, Size
+};
+constexpr std::array<std::string_view, Size> names = {
+    "Name", "Type", "Description", "ProductName", "Rate", "Value", "Factor", "UseConstant", "LinkTo", "LinkToGov",
+};
+}  // namespace LinkField
+
+namespace ProductField {
+enum : std::size_t { Name, Government, Producer, LinkName, UnitPrice, WageRate, LabourRate, Size };
+constexpr std::array<std::string_view, Size> names = {
+    "Name", "Government", "Producer", "LinkName", "UnitPrice", "WageRate", "LabourRate",
+};
+}  // namespace ProductField
+
+namespace InputField {
+enum : std::size_t { Name, Government, Producer, ProductName, ProductRatio, Size };
+constexpr std::array<std::string_view, Size> names = {
+    "Name", "Government", "Producer", "ProductName", "ProductRatio",
+};
+}  // namespace InputField
+
+void readText(const char* text, std::string& field)
 {
-    if (const char* text = element.Attribute(name)) {
+    if (text != nullptr) {
         field = text;
     }
 }
 
-// "%lf": a value that does not convert leaves the field as it was.
-void readDecimal(const XMLElement& element, const char* name, double& field)
+// A name, or a reference to one, longer than any a model needs is refused rather than
+// carried into every look-up and message about it.
+void readName(const XMLElement& element, std::string_view attribute, const char* text, std::string& field)
 {
-    scanDouble(element.Attribute(name), field);
+    if (text == nullptr) {
+        return;
+    }
+    const std::size_t length = std::strlen(text);
+    if (length > ReaderLimits::MaxNameBytes) {
+        throw ModelError(element.GetLineNum(),
+                         "<" + std::string(element.Name()) + "> \"" + std::string(attribute) + "\" is "
+                             + std::to_string(length) + " bytes long; a name may have at most "
+                             + std::to_string(ReaderLimits::MaxNameBytes));
+    }
+    field.assign(text, length);
+}
+
+template <std::size_t Index, std::size_t N>
+void readName(const XMLElement& element, const AttributeValues& values,
+              const std::array<std::string_view, N>& names, std::string& field)
+{
+    readName(element, names[Index], values.value(Index), field);
+}
+
+// "%lf": a value that does not convert leaves the field as it was.
+void readDecimal(const char* text, double& field)
+{
+    scanDouble(text, field);
 }
 
 // "%d", then the low 8 bits, stored only when the text converts.
-void readColourByte(const XMLElement& element, const char* name, uint8_t& field)
+void readColourByte(const char* text, uint8_t& field)
 {
     int64_t value = 0;
-    if (scanInteger(element.Attribute(name), value)) {
+    if (scanInteger(text, value)) {
         field = static_cast<uint8_t>(static_cast<uint64_t>(value) & 0xFFu);
     }
+}
+
+// The entry of that key made anew, so that a later element of a name replaces an earlier
+// one whole, as assigning a freshly read object would.
+template <typename Map>
+typename Map::mapped_type& freshEntry(Map& map, const char* key)
+{
+    std::string name = key != nullptr ? key : "";
+    auto found = map.find(name);
+    if (found != map.end()) {
+        map.erase(found);
+    }
+    return map.try_emplace(std::move(name)).first->second;
+}
+
+std::size_t childCount(const XMLElement& parent, const char* name)
+{
+    std::size_t count = 0;
+    for (const XMLElement* child = parent.FirstChildElement(name); child != nullptr;
+         child = child->NextSiblingElement(name)) {
+        ++count;
+    }
+    return count;
 }
 
 template <typename Read>
@@ -107,7 +192,7 @@ void writeDataText(const char* text, int64_t count, TalvorEntityDataTimeSeries& 
 
 void readSettings(const XMLElement& element, TalvorEconomy& economy)
 {
-    readDecimal(element, "Profit", economy.Profit);
+    readDecimal(element.Attribute("Profit"), economy.Profit);
     int64_t years = 0;
     if (!scanInteger(element.Attribute("DataYears"), years)) {
         years = 0;
@@ -118,69 +203,73 @@ void readSettings(const XMLElement& element, TalvorEconomy& economy)
                                                    + std::to_string(ReaderLimits::MaxDataYears));
     }
     economy.DataYears = static_cast<double>(years);
-    readDecimal(element, "MaxCash", economy.MaxCash);
+    readDecimal(element.Attribute("MaxCash"), economy.MaxCash);
 }
 
 void readEntity(const XMLElement& element, TalvorEntity& entity)
 {
-    readText(element, "Name", entity.Name);
+    using namespace EntityField;
+    const AttributeValues values(element, names);
+    readName<Name>(element, values, names, entity.Name);
     entity.Data.Name = entity.Name;
-    readText(element, "GovName", entity.GovName);
-    readText(element, "Type", entity.Type);
+    readName<GovName>(element, values, names, entity.GovName);
+    readText(values.value(Type), entity.Type);
     entityKindFromType(entity.Type, entity.Kind);
-    readText(element, "Description", entity.Description);
-    readColourByte(element, "R", entity.R);
-    readColourByte(element, "G", entity.G);
-    readColourByte(element, "B", entity.B);
-    readDecimal(element, "Balance", entity.Balance);
-    readDecimal(element, "Count", entity.Count);
-    readDecimal(element, "X", entity.Data.X);
-    readDecimal(element, "Y", entity.Data.Y);
-    readDecimal(element, "Z", entity.Data.Z);
+    readText(values.value(Description), entity.Description);
+    readColourByte(values.value(R), entity.R);
+    readColourByte(values.value(G), entity.G);
+    readColourByte(values.value(B), entity.B);
+    readDecimal(values.value(Balance), entity.Balance);
+    readDecimal(values.value(Count), entity.Count);
+    readDecimal(values.value(X), entity.Data.X);
+    readDecimal(values.value(Y), entity.Data.Y);
+    readDecimal(values.value(Z), entity.Data.Z);
     entity.Data.computeAnchors();
 
+    // Links are read in place: a link copied when the vector grows would lose nothing but
+    // time, yet that is most of the reader's.
+    entity.Links.reserve(entity.Links.size() + childCount(element, "Link"));
     forEachChild(element, "Link", [&](const XMLElement& child) {
-        TalvorEntityLink link;
+        TalvorEntityLink& link = entity.Links.emplace_back();
         link.OwnerKind = entity.Kind;
         readLink(child, link);
-        entity.Links.push_back(std::move(link));
     });
     forEachChild(element, "Data", [&](const XMLElement& child) { readData(child, entity.Data); });
 
-    readDecimal(element, "StabilityPercent", entity.StabilityPercent);
-    readDecimal(element, "StabilityTaxRate", entity.StabilityTaxRate);
+    readDecimal(values.value(StabilityPercent), entity.StabilityPercent);
+    readDecimal(values.value(StabilityTaxRate), entity.StabilityTaxRate);
     if (entity.Kind == EntityKind::Consumer || entity.Kind == EntityKind::Producer) {
-        readDecimal(element, "TaxRate", entity.TaxRate);
+        readDecimal(values.value(TaxRate), entity.TaxRate);
     }
     if (entity.Kind == EntityKind::Producer) {
-        readDecimal(element, "ProfitMargin", entity.ProfitMargin);
-        readDecimal(element, "InvestmentRate", entity.InvestmentRate);
+        readDecimal(values.value(ProfitMargin), entity.ProfitMargin);
+        readDecimal(values.value(InvestmentRate), entity.InvestmentRate);
     }
     if (entity.Kind == EntityKind::Government) {
-        readDecimal(element, "MaxCash", entity.MaxCash);
+        readDecimal(values.value(MaxCash), entity.MaxCash);
     }
 
     forEachChild(element, "Product", [&](const XMLElement& child) {
-        TalvorProduct product;
-        readProduct(child, product);
-        entity.Data.Products[product.Name] = product;
+        readProduct(child, freshEntry(entity.Data.Products, child.Attribute("Name")));
     });
 }
 
 void readLink(const XMLElement& element, TalvorEntityLink& link)
 {
-    readText(element, "Name", link.Name);
+    using namespace LinkField;
+    const AttributeValues values(element, names);
+    readName<Name>(element, values, names, link.Name);
     link.Flow.Name = link.Name;
-    if (const char* type = element.Attribute("Type")) {
+    if (const char* type = values.value(Type)) {
         link.setType(type);
     }
-    readText(element, "Description", link.Description);
-    readText(element, "ProductName", link.ProductName);
+    readText(values.value(Description), link.Description);
+    readName<ProductName>(element, values, names, link.ProductName);
 
     // "Value" wins over "Rate" for the value; a "Rate" also sets the factor to its inverse.
-    const char* rate = element.Attribute("Rate");
-    const char* value = element.Attribute("Value");
-    const char* factor = element.Attribute("Factor");
+    const char* rate = values.value(Rate);
+    const char* value = values.value(Value);
+    const char* factor = values.value(Factor);
     if (rate != nullptr) {
         link.LinkValue = atofLike(rate);
     }
@@ -194,11 +283,11 @@ void readLink(const XMLElement& element, TalvorEntityLink& link)
         link.LinkFactor = 1.0 / atofLike(rate);
     }
 
-    if (element.Attribute("UseConstant") != nullptr) {
+    if (values.value(UseConstant) != nullptr) {
         link.UseConstant = true;
     }
-    readText(element, "LinkTo", link.LinkTo);
-    readText(element, "LinkToGov", link.LinkToGov);
+    readName<LinkTo>(element, values, names, link.LinkTo);
+    readName<LinkToGov>(element, values, names, link.LinkToGov);
     if (const char* text = element.GetText()) {
         appendFlowText(text, readValueCount(element, "DataCount"), link.Flow);
     }
@@ -210,7 +299,9 @@ void readData(const XMLElement& element, TalvorEntityData& data)
     if (name == nullptr) {
         return;
     }
-    TalvorEntityDataTimeSeries& series = data.getSeries(name);
+    std::string seriesName;
+    readName(element, "Name", name, seriesName);
+    TalvorEntityDataTimeSeries& series = data.getSeries(seriesName);
     int64_t count = readValueCount(element, "Count");
     if (const char* text = element.GetText()) {
         writeDataText(text, count, series);
@@ -219,32 +310,34 @@ void readData(const XMLElement& element, TalvorEntityData& data)
 
 void readProduct(const XMLElement& element, TalvorProduct& product)
 {
-    readText(element, "Name", product.Name);
-    readText(element, "Government", product.Government);
-    readText(element, "Producer", product.Producer);
-    readText(element, "LinkName", product.LinkName);
+    using namespace ProductField;
+    const AttributeValues values(element, names);
+    readName<Name>(element, values, names, product.Name);
+    readName<Government>(element, values, names, product.Government);
+    readName<Producer>(element, values, names, product.Producer);
+    readName<LinkName>(element, values, names, product.LinkName);
     // Absent numbers are 0 here, not the constructor's defaults.
     product.UnitPrice = 0;
     product.WageRate = 0;
     product.LabourRate = 0;
-    readDecimal(element, "UnitPrice", product.UnitPrice);
-    readDecimal(element, "WageRate", product.WageRate);
-    readDecimal(element, "LabourRate", product.LabourRate);
+    readDecimal(values.value(UnitPrice), product.UnitPrice);
+    readDecimal(values.value(WageRate), product.WageRate);
+    readDecimal(values.value(LabourRate), product.LabourRate);
 
     // The first SecondaryProduct element and every element after it, whatever its name.
     for (const XMLElement* child = element.FirstChildElement("SecondaryProduct"); child != nullptr;
          child = child->NextSiblingElement()) {
-        TalvorSecondaryProduct input;
-        readSecondaryProduct(*child, input);
-        product.SecondaryProducts[input.Name] = input;
+        readSecondaryProduct(*child, freshEntry(product.SecondaryProducts, child->Attribute("Name")));
     }
 }
 
 void readSecondaryProduct(const XMLElement& element, TalvorSecondaryProduct& input)
 {
-    readText(element, "Name", input.Name);
-    readText(element, "Government", input.Government);
-    readText(element, "Producer", input.Producer);
-    readText(element, "ProductName", input.ProductName);
-    readDecimal(element, "ProductRatio", input.ProductRatio);
+    using namespace InputField;
+    const AttributeValues values(element, names);
+    readName<Name>(element, values, names, input.Name);
+    readName<Government>(element, values, names, input.Government);
+    readName<Producer>(element, values, names, input.Producer);
+    readName<ProductName>(element, values, names, input.ProductName);
+    readDecimal(values.value(ProductRatio), input.ProductRatio);
 }

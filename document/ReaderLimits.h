@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Bounds the model-file reader puts on what a file may ask for. A file beyond any of them
@@ -21,6 +22,10 @@ inline constexpr long long MaxValueCount = 1000000;
 // the values a file gives, summed over all of them): about 400 MB per copy of the values,
 // room for 10,000 entities over 100 years.
 inline constexpr long long MaxTotalValues = 50000000;
+
+// Bytes of a name or of a reference to one: entity, link, series, product and input names,
+// and the government, producer, product and link names they refer to.
+inline constexpr std::size_t MaxNameBytes = 4096;
 
 // Series and link flows together; each costs a few hundred bytes even when empty.
 inline constexpr long long MaxSeries = 1000000;
