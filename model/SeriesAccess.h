@@ -12,17 +12,17 @@
 
 inline double valueOf(TalvorEntityData& data, SeriesKey key, std::size_t k)
 {
-    return data.series(key).valueAt(k);
+    return data.cell(key, k);
 }
 
 inline void setValue(TalvorEntityData& data, SeriesKey key, std::size_t k, double v)
 {
-    data.series(key).valueAt(k) = v;
+    data.cell(key, k) = v;
 }
 
 inline void addValue(TalvorEntityData& data, SeriesKey key, std::size_t k, double v)
 {
-    data.series(key).valueAt(k) += v;
+    data.cell(key, k) += v;
 }
 
 // A link that was not resolved at load has nobody to pay or be paid.
@@ -37,7 +37,7 @@ enum class PostTo { Income, InvestmentInput };
 // the target's income or investment input, all at period i.
 inline void post(TalvorEntityData& payer, TalvorEntityLink& link, double v, std::size_t i, PostTo to)
 {
-    link.Flow.valueAt(i) += v;
+    link.flowAt(i) += v;
     payer.addExpenses(v, i);
     if (to == PostTo::Income)
         link.Target->addIncome(v, i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,7 @@ enum class SeriesKey : std::uint8_t {
 
 inline constexpr std::size_t SeriesKeyCount = static_cast<std::size_t>(SeriesKey::WelfarePayment) + 1;
 
-// The series name each key stands for, in the order of the keys.
+// The series name each key stands for, in the order of the keys, which is name order.
 inline constexpr std::array<std::string_view, SeriesKeyCount> SeriesKeyNames = {
     "Balance",          "CashRelease",      "Count",        "CumulativeInvestment", "CumulativeLoss",
     "Distress",         "Expenses",         "Income",       "IncomeChange",         "Inflation",
@@ -49,6 +50,8 @@ inline constexpr std::array<std::string_view, SeriesKeyCount> SeriesKeyNames = {
     "StabilityPercent", "StabilityTaxRate", "StabiltyRate", "TaxRate",              "TotalCash",
     "Wages",            "WelfareInput",     "WelfarePayment",
 };
+
+static_assert(std::is_sorted(SeriesKeyNames.begin(), SeriesKeyNames.end()), "key names must be in name order");
 
 inline constexpr std::string_view seriesKeyName(SeriesKey key)
 {

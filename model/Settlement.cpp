@@ -20,10 +20,10 @@ void TalvorEntity::settle(uint32_t i)
         if (expenses != 0 && expenses > available) h = available / expenses;
         // Scaling by 1 changes no value, not even a NaN's, so the common case skips it.
         if (h != 1)
-            for (TalvorEntityLink& link : Links) link.Flow.valueAt(i) *= h;
+            for (TalvorEntityLink& link : Links) link.flowAt(i) *= h;
         setValue(Data, SeriesKey::Balance, i, available - h * expenses);
     }
 
     for (TalvorEntityLink& link : Links)
-        if (link.UseConstant) link.Flow.valueAt(i) = link.LinkValue;
+        if (link.UseConstant) link.flowAt(i) = link.LinkValue;
 }

@@ -35,13 +35,13 @@ void addToGovernmentCount(TalvorEconomy& economy, TalvorEntity& consumer, uint32
     TalvorEntity* government =
         consumer.RunGovernment.known() ? consumer.RunGovernment.get() : economy.findGovernment(consumer.GovName);
     if (!government) return;
-    const double heads = consumer.Data.series(SeriesKey::Count).valueAt(i);
-    TalvorEntityDataTimeSeries& count = government->Data.series(SeriesKey::Count);
+    const double heads = consumer.Data.cell(SeriesKey::Count, i);
+    double& count = government->Data.cell(SeriesKey::Count, i);
     if (government->CountStartedAt != i) {
         government->CountStartedAt = i;
-        count.valueAt(i) = heads;
+        count = heads;
     } else {
-        count.valueAt(i) += heads;
+        count += heads;
     }
 }
 
@@ -61,6 +61,39 @@ void totalEconomy(const RunOrder::Economy& economy, uint32_t i)
     for (TalvorEntity* member : economy.members) settleAndAdd(*member, i, total);
     economy.government->findSeries(SeriesKey::TotalCash).valueAt(i) = total;
 }
+
+// Pins, for the length of one run, the values of every series and flow the set-up sized
+// for all n periods; the periods then reach them directly. Off with remembered look-ups.
+class PinnedRun {
+public:
+    PinnedRun(const RunOrder& order, std::size_t n) : order_(order)
+    {
+        if (!SeriesCache::enabled()) return;
+        forEach([n](TalvorEntity& e) {
+            e.Data.pinRunValues(n);
+            for (TalvorEntityLink& link : e.Links)
+                if (link.Flow.Values.size() >= n) link.RunFlow = link.Flow.Values.data();
+        });
+    }
+    ~PinnedRun()
+    {
+        forEach([](TalvorEntity& e) {
+            e.Data.unpinRunValues();
+            for (TalvorEntityLink& link : e.Links) link.RunFlow = nullptr;
+        });
+    }
+    PinnedRun(const PinnedRun&) = delete;
+    PinnedRun& operator=(const PinnedRun&) = delete;
+
+private:
+    template <typename F>
+    void forEach(F&& f) const
+    {
+        for (const auto* list : {&order_.consumers, &order_.producers, &order_.governments})
+            for (TalvorEntity* e : *list) f(*e);
+    }
+    const RunOrder& order_;
+};
 
 void simulatePeriodIn(TalvorEconomy& economy, const RunOrder& order, uint32_t i)
 {
@@ -94,9 +127,12 @@ void TalvorEconomy::runSimulation()
     if (hasLoadedState_) restoreLoadedState();
     setUpRun(Timescale, DataYears);
     const RunOrder order(*this);
-    for (int32_t i = 1; i < PeriodCount; ++i) {
-        simulatePeriodIn(*this, order, static_cast<uint32_t>(i));
-        if (progress) progress(i, PeriodCount);
+    {
+        const PinnedRun pinned(order, static_cast<std::size_t>(PeriodCount));
+        for (int32_t i = 1; i < PeriodCount; ++i) {
+            simulatePeriodIn(*this, order, static_cast<uint32_t>(i));
+            if (progress) progress(i, PeriodCount);
+        }
     }
 
     double m = MaxCash;

@@ -14,6 +14,18 @@ TalvorEntityDataTimeSeries& TalvorEntityData::lookUpAndRemember(SeriesKey key)
     return found;
 }
 
+void TalvorEntityData::pinRunValues(std::size_t n)
+{
+    // Both the map and the key names are in name order: one walk along each.
+    auto it = Series.begin();
+    for (std::size_t k = 0; k < SeriesKeyCount && it != Series.end(); ++k) {
+        const std::string_view name = SeriesKeyNames[k];
+        while (it != Series.end() && std::string_view(it->first) < name) ++it;
+        if (it != Series.end() && it->first == name && it->second.Values.size() >= n)
+            runValues_.pin(static_cast<SeriesKey>(k), it->second.Values.data());
+    }
+}
+
 void TalvorEntityData::computeAnchors()
 {
     InAnchor = {X + 1, Y + 0.5, Z};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Point3.h"
+#include "RunValues.h"
 #include "SeriesCache.h"
 #include "SeriesKey.h"
 #include "TalvorEntityDataTimeSeries.h"
@@ -36,9 +37,21 @@ public:
     // Needed only when series leave the map other than by replacing it.
     void forgetCachedSeries() { cache_.clear(); }
 
-    void addExpenses(double amount, std::size_t i) { series(SeriesKey::Expenses).valueAt(i) += amount; }
-    void addIncome(double amount, std::size_t i) { series(SeriesKey::Income).valueAt(i) += amount; }
-    void addInvestmentInput(double amount, std::size_t i) { series(SeriesKey::InvestmentInput).valueAt(i) += amount; }
+    // The key's value at period k: straight in the values a running simulation pinned,
+    // else through series(key).valueAt(k).
+    double& cell(SeriesKey key, std::size_t k)
+    {
+        if (double* pinned = runValues_.find(key)) [[likely]]
+            return pinned[k];
+        return series(key).valueAt(k);
+    }
+    // Pins every existing series of a key that holds at least n values; see RunValues.
+    void pinRunValues(std::size_t n);
+    void unpinRunValues() { runValues_.unpinAll(); }
+
+    void addExpenses(double amount, std::size_t i) { cell(SeriesKey::Expenses, i) += amount; }
+    void addIncome(double amount, std::size_t i) { cell(SeriesKey::Income, i) += amount; }
+    void addInvestmentInput(double amount, std::size_t i) { cell(SeriesKey::InvestmentInput, i) += amount; }
 
     // InAnchor, OutAnchor and the eight Anchors from X, Y, Z.
     void computeAnchors();
@@ -46,4 +59,5 @@ public:
 private:
     TalvorEntityDataTimeSeries& lookUpAndRemember(SeriesKey key);
     SeriesCache cache_;
+    RunValues runValues_;
 };

@@ -5,6 +5,7 @@
 #include "RunReference.h"
 #include "TalvorEntityDataTimeSeries.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     TalvorEntityData* Target = nullptr;  // not owned
     // The target's product of ProductName, found by the run set-up; not owned.
     RunReference<TalvorProduct> RunProduct;
+    // Flow's values while a run that sized them is going (see RunValues); never copied.
+    double* RunFlow = nullptr;
+
+    double& flowAt(std::size_t i) { return RunFlow ? RunFlow[i] : Flow.valueAt(i); }
 
     // Sets Type, and TypeCode by the exact type name (OwnerKind decides "Investment");
     // an unknown name leaves TypeCode as it was.

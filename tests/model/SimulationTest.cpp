@@ -1,4 +1,5 @@
 #include "EconomyBuilder.h"
+#include "SeriesCache.h"
 
 #include <gtest/gtest.h>
 
@@ -287,4 +288,83 @@ TEST(Simulation, unresolvedLinksAndStrayConsumersPostNothing)
     }
     EXPECT_EQ(at(c, "Balance", 4), 50);
     EXPECT_EQ(at(g, "Count", 4), 0);
+}
+
+namespace {
+
+// Shortfalls, stability, welfare to producers (whose rules never size "MaxExpense"), a
+// series loaded longer than the run and a flow named "Balance": the cases where values
+// reached directly during a run could part from the plain find-or-create look-ups.
+void buildAwkwardEconomy(TalvorEconomy& economy)
+{
+    EconomyBuilder build{economy};
+    TalvorEntity& g = build.government("G", 50);
+    g.StabilityPercent = 5;
+    TalvorEntity& poor = build.government("Poor", 1);
+    TalvorEntity& p = build.producer("G", "P", 20);
+    TalvorEntity& q = build.producer("Poor", "Q", 5);
+    TalvorEntity& c = build.consumer("G", "C", 30, 10);
+    TalvorEntity& d = build.consumer("Poor", "D", 2, 40);
+    c.TaxRate = 0.1;
+    EconomyBuilder::link(p, "Wages", "Wages", c);
+    EconomyBuilder::product(p, "Bread", 2, 0.5, 0.4, "Wages");
+    for (TalvorEntity* buyer : {&c, &d}) {
+        EconomyBuilder::link(*buyer, "Shop", "Products", p).ProductName = "Bread";
+        EconomyBuilder::link(*buyer, "Tax", "Tax", g);
+        EconomyBuilder::link(*buyer, "Save", "Investment", p).LinkValue = 0.3;
+    }
+    EconomyBuilder::link(g, "Welfare", "Welfare", c);
+    EconomyBuilder::link(g, "Stability", "StabilityPayment", d);
+    EconomyBuilder::link(poor, "Welfare", "Welfare", q);
+    EconomyBuilder::link(poor, "Stability", "StabilityPayment", p);
+    EconomyBuilder::link(p, "Owner", "Owner", c).LinkValue = 0.05;
+    EconomyBuilder::link(q, "Tax", "Tax", poor);
+    TalvorEntityLink& odd = EconomyBuilder::link(d, "Balance", "Expenses", poor);
+    odd.UseConstant = true;
+    odd.LinkValue = 1;
+    EconomyBuilder::data(p, "MaxExpense", {4, 3, 2, 1, 0, -1, -2, -3, -4, -5, -6, -7});
+    EconomyBuilder::data(d, "PopulationGrowth", {1, -2, 3});
+    economy.DataYears = 8;
+}
+
+void expectSameSeries(TalvorEntity& a, TalvorEntity& b)
+{
+    ASSERT_EQ(a.Data.Series.size(), b.Data.Series.size()) << a.Name;
+    for (auto ia = a.Data.Series.begin(), ib = b.Data.Series.begin(); ia != a.Data.Series.end(); ++ia, ++ib) {
+        EXPECT_EQ(ia->first, ib->first) << a.Name;
+        ASSERT_EQ(ia->second.Values.size(), ib->second.Values.size()) << a.Name << " " << ia->first;
+        for (std::size_t k = 0; k < ia->second.Values.size(); ++k) {
+            const double x = ia->second.Values[k], y = ib->second.Values[k];
+            EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << a.Name << " " << ia->first << " " << k;
+        }
+    }
+    ASSERT_EQ(a.Links.size(), b.Links.size());
+    for (std::size_t j = 0; j < a.Links.size(); ++j) EXPECT_EQ(a.Links[j].Flow.Values, b.Links[j].Flow.Values);
+}
+
+}  // namespace
+
+TEST(Simulation, directValuesAndPlainLookUpsGiveTheSameRun)
+{
+    TalvorEconomy fast, plain;
+    buildAwkwardEconomy(fast);
+    buildAwkwardEconomy(plain);
+    fast.captureLoadedState();
+    plain.captureLoadedState();
+    for (int run = 0; run < 2; ++run) {
+        fast.runSimulation();
+        SeriesCache::setEnabled(false);
+        plain.runSimulation();
+        SeriesCache::setEnabled(true);
+        EXPECT_EQ(fast.MaxTotalCash, plain.MaxTotalCash);
+        expectSameSeries(fast.governments["G"], plain.governments["G"]);
+        expectSameSeries(fast.governments["Poor"], plain.governments["Poor"]);
+        expectSameSeries(fast.producers["G"]["P"], plain.producers["G"]["P"]);
+        expectSameSeries(fast.producers["Poor"]["Q"], plain.producers["Poor"]["Q"]);
+        expectSameSeries(fast.consumers["G"]["C"], plain.consumers["G"]["C"]);
+        expectSameSeries(fast.consumers["Poor"]["D"], plain.consumers["Poor"]["D"]);
+    }
+    // The lazily made series grew only as far as the rules reached, and the long one kept its tail.
+    EXPECT_EQ(fast.producers["Poor"]["Q"].Data.Series.count("MaxExpense"), 1u);
+    EXPECT_EQ(fast.producers["G"]["P"].Data.getSeries("MaxExpense").Values.size(), 12u);
 }
