@@ -45,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 class Stopwatch {
 public:
     void start() { begin_ = Clock::now(); }
+    double mean() const { return count_ == 0 ? 0 : total_ / count_; }
     // Returns the lap in seconds.
     double stop()
     {
@@ -56,7 +57,7 @@ public:
     void report(benchmark::State& state, double Baseline::*figure) const
     {
         if (count_ == 0) return;
-        const double ms = total_ / count_;
+        const double ms = mean();
         state.counters["ms"] = ms;
         auto it = baselines.find(static_cast<int>(state.range(0)));
         if (it != baselines.end() && it->second.*figure > 0) state.counters["speedup"] = it->second.*figure / ms;
@@ -128,29 +129,37 @@ double peakGrowth(Load&& load)
 }
 
 // Reading, parsing, the registries, name resolution and the loaded state, without the
-// run set-up and the first run that Open goes on to; the loaded model counts in the peak.
+// run set-up and the first run that Open goes on to. Iterations are timed as a running
+// program reopening a model; one load before them, with the process's freed memory given
+// back first, gives the peak (the loaded model counts in it) and the time of a load into
+// fresh memory, which costs a page fault per page first touched.
 void BM_Load(benchmark::State& state)
 {
     const std::string& path = modelFile(static_cast<int>(state.range(0)));
     const auto bytes = static_cast<double>(std::filesystem::file_size(path));
-    Stopwatch watch;
-    double peak = 0;
-    for (auto _ : state) {
+    std::optional<std::string> failure;
+    Stopwatch cold;
+    const double peak = peakGrowth([&] {
         TalvorEconomy economy;
-        std::optional<std::string> failure;
-        peak = std::max(peak, peakGrowth([&] {
-            watch.start();
-            failure = loadModelFile(path, economy, nullptr);
-            state.SetIterationTime(watch.stop());
-        }));
+        cold.start();
+        failure = loadModelFile(path, economy, nullptr);
+        cold.stop();
+    });
+    Stopwatch watch;
+    for (auto _ : state) {
         if (failure) {
             state.SkipWithError(failure->c_str());
             break;
         }
+        TalvorEconomy economy;
+        watch.start();
+        failure = loadModelFile(path, economy, nullptr);
+        state.SetIterationTime(watch.stop());
     }
     state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytes));
     state.counters["file_MB"] = bytes / 1e6;
     state.counters["peak_per_file_byte"] = peak / bytes;
+    state.counters["cold_ms"] = cold.mean();
     watch.report(state, &Baseline::load);
 }
 

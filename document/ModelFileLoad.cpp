@@ -45,10 +45,15 @@ std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XML
 std::optional<std::string> loadModelFile(const std::string& path, TalvorEconomy& economy,
                                          LoadObserver* observer)
 {
-    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (auto failure = parseModelFile(path, xml)) {
-        return failure;
+    {
+        // The tree goes before the links are routed and the loaded values copied, so that
+        // the memory of the one is there for the others.
+        tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (auto failure = parseModelFile(path, xml)) {
+            return failure;
+        }
+        readModel(xml.RootElement(), economy);
     }
-    loadModel(xml.RootElement(), economy, observer);
+    resolveModel(economy, observer);
     return std::nullopt;
 }

@@ -42,7 +42,7 @@ TalvorEntity* entryFor(TalvorEconomy& economy, const tinyxml2::XMLElement& eleme
 
 }  // namespace
 
-void loadModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, LoadObserver* observer)
+void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy)
 {
     if (root == nullptr) {
         throw ModelError("the file holds no element");
@@ -61,8 +61,17 @@ void loadModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, LoadObs
         TalvorEntity* entry = entryFor(economy, *element);
         readEntity(*element, entry != nullptr ? *entry : dropped);
     }
+}
 
+void resolveModel(TalvorEconomy& economy, LoadObserver* observer)
+{
     resolveLinks(economy, observer);
     resolveProducts(economy, observer);
     economy.captureLoadedState();
+}
+
+void loadModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, LoadObserver* observer)
+{
+    readModel(root, economy);
+    resolveModel(economy, observer);
 }
