@@ -4,16 +4,27 @@
 #include "SeriesNames.h"
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-std::span<const std::string_view> seriesNamesOf(EntityKind kind)
+// The names as keys of the series map, made once rather than for every entity of every run.
+std::vector<std::string> keysOf(std::span<const std::string_view> names)
 {
+    return {names.begin(), names.end()};
+}
+
+std::span<const std::string> seriesNamesOf(EntityKind kind)
+{
+    static const std::vector<std::string> consumer = keysOf(consumerSeriesNames);
+    static const std::vector<std::string> producer = keysOf(producerSeriesNames);
+    static const std::vector<std::string> government = keysOf(governmentSeriesNames);
     switch (kind) {
-    case EntityKind::Consumer: return consumerSeriesNames;
-    case EntityKind::Producer: return producerSeriesNames;
-    case EntityKind::Government: return governmentSeriesNames;
+    case EntityKind::Consumer: return consumer;
+    case EntityKind::Producer: return producer;
+    case EntityKind::Government: return government;
     }
     return {};
 }
@@ -26,10 +37,10 @@ void TalvorEntity::prepareForRun(uint32_t n)
     Data.forgetCachedSeries();
     flowOrSeries_.clear();
     CountStartedAt = 0;
-    std::span<const std::string_view> names;
+    std::span<const std::string> names;
     if (entityKindFromType(Type, Kind)) names = seriesNamesOf(Kind);
-    for (std::string_view name : names) {
-        TalvorEntityDataTimeSeries& s = Data.getSeries(std::string(name));
+    for (const std::string& name : names) {
+        TalvorEntityDataTimeSeries& s = Data.getSeries(name);
         s.resizeValues(n);
         s.R = R;
         s.G = G;
