@@ -66,6 +66,7 @@ std::optional<std::string> writeViewPicture(const CBrennicDoc& document, ViewMod
     if (fitGraph) fitTimeGraph(frames.view, document.DataYears, width, height);
     const std::optional<Image> picture = frames.render(&document);
     if (!picture) return "cannot draw the picture for " + path + ": no frame was finished";
-    if (auto problem = writePng(path, *picture)) return "cannot write " + path + ": " + *problem;
+    // writePng's messages already name the file.
+    if (auto problem = writePng(path, *picture)) return problem;
     return std::nullopt;
 }

@@ -49,6 +49,7 @@ TEST(ViewPicture, failureNamesTheFileAndLeavesNothingBehind)
     const auto problem = writeViewPicture(doc, ViewMode::TimeGraph, 64, 48, path);
     ASSERT_TRUE(problem.has_value());
     EXPECT_NE(problem->find(path), std::string::npos) << *problem;
+    EXPECT_EQ(problem->find(path), problem->rfind(path)) << "the path is named once: " << *problem;
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
     const auto badSize = writeViewPicture(doc, ViewMode::TimeGraph, 0, 48, (dir / "v.png").string());
