@@ -2,6 +2,7 @@
 
 #include "RenderViewPort.h"
 #include "RendererOGL.h"
+#include "TimeGraphGeometry.h"
 #include "ViewMode.h"
 
 #include <cstdint>
@@ -43,6 +44,10 @@ public:
     double markerX[2] = {std::numeric_limits<double>::quiet_NaN(),
                          std::numeric_limits<double>::quiet_NaN()};
     RenderViewPort viewport;
+    // The time graph's series, kept between paints while the document's results stay the
+    // same; cacheDrawing off draws them straight from the document instead.
+    TimeGraphGeometry timeGraphGeometry;
+    bool cacheDrawing = true;
     ViewMode viewMode = ViewMode::EntityRelationship;
 
     // Window creation: remembers the binding (not owned; must outlive the view) and sets

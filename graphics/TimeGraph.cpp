@@ -19,8 +19,10 @@ constexpr double MaxZoom = 1000;
 constexpr double GridTop = 100;
 // Far beyond any plotted percentage, yet safe to hand to single-precision GL.
 constexpr double LargestDrawable = 1e30;
+// The heads-up text lies in front of the series, which may lie at any depth below 0.5.
+constexpr double HeadsUpZ = 1 - 2 * 1.25 / 65535;
 
-bool drawable(double v) { return std::isfinite(v) && std::fabs(v) <= LargestDrawable; }
+bool drawable(double v) { return timeGraphPlottable(v); }
 
 // The data rectangle the window shows, widened by a grid step so that lines and labels
 // just outside still start where they would.
@@ -65,11 +67,11 @@ void printHeadsUp(const BrennicViewLogic& view, const TalvorEconomy& economy,
     const double x = w * 0.5;
     const double top = h * 0.9 - lineHeight;
     glColor4d(1, 1, 1, 1);
-    glRasterPos2d(x, top);
+    glRasterPos3d(x, top, HeadsUpZ);
     print(font, "Pos X " + numberText(view.graphPanX) + " Y " + numberText(view.graphPanY));
-    glRasterPos2d(x, top - lineHeight);
+    glRasterPos3d(x, top - lineHeight, HeadsUpZ);
     print(font, "100 = " + numberText(economy.MaxTotalCash) + " (largest total cash)");
-    glRasterPos2d(x, top - 2 * lineHeight);
+    glRasterPos3d(x, top - 2 * lineHeight, HeadsUpZ);
     print(font, "x axis: years");
 }
 
@@ -155,6 +157,8 @@ void drawSeriesPoints(const std::vector<double>& times, const std::vector<double
 
 }  // namespace
 
+bool timeGraphPlottable(double v) { return std::isfinite(v) && std::fabs(v) <= LargestDrawable; }
+
 double timeGraphGridStep(double zoom)
 {
     const double k = std::trunc(std::log10(zoom));
@@ -211,10 +215,16 @@ void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t
     glScaled(view.graphZoom, view.graphZoom, view.graphZoom);
 
     // Everything lies at z = 0 under a less-than depth test, so what is drawn first stays
-    // on top: series and their names over the grid, the grid over the axis labels.
-    forEachEntity(economy, [&](const TalvorEntity& entity) {
-        drawEntitySeries(entity, economy.TimeAxis, font);
-    });
+    // on top: series and their names over the grid, the grid over the axis labels. The
+    // cached series keep that order by depth, nearer than 0.5, and may be drawn in batches.
+    if (view.cacheDrawing) {
+        view.timeGraphGeometry.update(economy);
+        view.timeGraphGeometry.draw(font, {w, h, view.graphZoom, view.graphPanX, view.graphPanY});
+    } else {
+        forEachEntity(economy, [&](const TalvorEntity& entity) {
+            drawEntitySeries(entity, economy.TimeAxis, font);
+        });
+    }
     const VisibleRange seen = visibleRange(view, w, h, step);
     drawGrid(view, dataYears, step, seen);
     drawAxisLabels(font, dataYears, step, seen);

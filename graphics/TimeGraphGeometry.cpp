@@ -1,0 +1,203 @@
+#include "TimeGraphGeometry.h"
+
+#include "DisplayFont.h"
+#include "ForEachEntity.h"
+#include "TimeGraph.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Everything in the graph lies at one depth under a less-than test, so the first fragment
+// at a pixel stays. Batched series keep that rule by depth instead: series k lies at
+// depth level k + FirstLevel, nearer than every later series, behind the heads-up text
+// and in front of the grid at 0.5. A quarter level off the boundary survives rounding.
+constexpr double DepthUnit = 1.0 / 65535;
+constexpr std::size_t FirstLevel = 2;
+constexpr std::size_t MaxBatched = 32760;
+
+float eyeZ(std::size_t k)
+{
+    return static_cast<float>(1 - 2 * (static_cast<double>(k + FirstLevel) + 0.25) * DepthUnit);
+}
+
+// The series drawEntitySeries plots, in drawing order; wide marks each entity's first.
+template <typename Visit>
+void forEachPlottedSeries(const TalvorEconomy& economy, Visit&& visit)
+{
+    forEachEntity(economy, [&](const TalvorEntity& entity) {
+        if (!entity.Visible) return;
+        bool wide = true;
+        for (const auto& [name, series] : entity.Data.Series) {
+            if (!series.Visible || series.ScaledValues.empty()) continue;
+            visit(entity, series, wide);
+            wide = false;
+        }
+    });
+}
+
+bool sameDoubles(const std::vector<double>& a, const double* b, std::size_t n)
+{
+    // Bytes, not values: a NaN must compare equal to itself.
+    return a.size() == n && (n == 0 || std::memcmp(a.data(), b, n * sizeof(double)) == 0);
+}
+
+}  // namespace
+
+bool TimeGraphGeometry::update(const TalvorEconomy& economy)
+{
+    if (built_ && matches(economy)) return false;
+    build(economy);
+    return true;
+}
+
+bool TimeGraphGeometry::matches(const TalvorEconomy& economy) const
+{
+    const std::vector<double>& times = economy.TimeAxis;
+    if (!sameDoubles(timeAxis_, times.data(), times.size())) return false;
+    std::size_t k = 0;
+    bool same = true;
+    forEachPlottedSeries(economy, [&](const TalvorEntity& entity, const TalvorEntityDataTimeSeries& s, bool wide) {
+        if (!same) return;
+        if (k == series_.size()) {
+            same = false;
+            return;
+        }
+        const Series& kept = series_[k++];
+        const std::size_t n = std::min(s.ScaledValues.size(), times.size());
+        same = kept.wide == wide && kept.r == s.R && kept.g == s.G && kept.b == s.B &&
+               kept.entityName == entity.Name && sameDoubles(kept.values, s.ScaledValues.data(), n);
+    });
+    return same && k == series_.size();
+}
+
+void TimeGraphGeometry::build(const TalvorEconomy& economy)
+{
+    timeAxis_ = economy.TimeAxis;
+    series_.clear();
+    forEachPlottedSeries(economy, [&](const TalvorEntity& entity, const TalvorEntityDataTimeSeries& s, bool wide) {
+        Series kept;
+        kept.entityName = entity.Name;
+        kept.r = s.R;
+        kept.g = s.G;
+        kept.b = s.B;
+        kept.wide = wide;
+        const std::size_t n = std::min(s.ScaledValues.size(), timeAxis_.size());
+        kept.values.assign(s.ScaledValues.begin(), s.ScaledValues.begin() + static_cast<std::ptrdiff_t>(n));
+        series_.push_back(std::move(kept));
+    });
+
+    batched_ = series_.size() <= MaxBatched;
+    xyz_.clear();
+    rgba_.clear();
+    runFirst_.clear();
+    runCount_.clear();
+    for (std::size_t k = 0; k < series_.size(); ++k) addVertices(series_[k], batched_ ? eyeZ(k) : 0.0f);
+
+    wideFirst_.clear();
+    wideCount_.clear();
+    narrowFirst_.clear();
+    narrowCount_.clear();
+    for (const Series& s : series_) {
+        auto& first = s.wide ? wideFirst_ : narrowFirst_;
+        auto& count = s.wide ? wideCount_ : narrowCount_;
+        first.insert(first.end(), runFirst_.begin() + s.firstRun, runFirst_.begin() + s.firstRun + s.runCount);
+        count.insert(count.end(), runCount_.begin() + s.firstRun, runCount_.begin() + s.firstRun + s.runCount);
+    }
+    built_ = true;
+    ++builds_;
+}
+
+// The plottable points become vertices; a point that is not plottable ends a line strip.
+void TimeGraphGeometry::addVertices(Series& series, float z)
+{
+    series.firstVertex = xyz_.size() / 3;
+    series.firstRun = runFirst_.size();
+    bool open = false;
+    for (std::size_t i = 0; i < series.values.size(); ++i) {
+        const double t = timeAxis_[i];
+        const double v = series.values[i];
+        if (!timeGraphPlottable(t) || !timeGraphPlottable(v)) {
+            open = false;
+            continue;
+        }
+        const auto vertex = static_cast<int32_t>(xyz_.size() / 3);
+        if (!open) {
+            runFirst_.push_back(vertex);
+            runCount_.push_back(0);
+            open = true;
+        }
+        ++runCount_.back();
+        xyz_.insert(xyz_.end(), {static_cast<float>(t), static_cast<float>(v), z});
+        rgba_.insert(rgba_.end(), {series.r, series.g, series.b, 255});
+    }
+    series.vertexCount = xyz_.size() / 3 - series.firstVertex;
+    series.runCount = runFirst_.size() - series.firstRun;
+}
+
+void TimeGraphGeometry::draw(const DisplayFont* font, const Window& window) const
+{
+    if (series_.empty()) return;
+    glPushMatrix();
+    // The arrays' z is their place in the drawing order, not data: undo the zoom on it.
+    glScaled(1, 1, 1 / window.zoom);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz_.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, rgba_.data());
+    if (batched_) drawBatched(font, window);
+    else drawInOrder(font, window);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+}
+
+void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& window) const
+{
+    glLineWidth(3.0f);
+    if (!wideFirst_.empty())
+        glMultiDrawArrays(GL_LINE_STRIP, wideFirst_.data(), wideCount_.data(), static_cast<GLsizei>(wideFirst_.size()));
+    glLineWidth(1.0f);
+    if (!narrowFirst_.empty())
+        glMultiDrawArrays(GL_LINE_STRIP, narrowFirst_.data(), narrowCount_.data(), static_cast<GLsizei>(narrowFirst_.size()));
+    glPointSize(3.0f);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(xyz_.size() / 3));
+    // A series' name comes after its own line and points, which share its depth: names
+    // go last so that those stay on top, as they did when drawn first.
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4d(0, 1, 0, 1);
+    for (const Series& s : series_) drawName(font, window, s);
+}
+
+void TimeGraphGeometry::drawInOrder(const DisplayFont* font, const Window& window) const
+{
+    for (const Series& s : series_) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glLineWidth(s.wide ? 3.0f : 1.0f);
+        glMultiDrawArrays(GL_LINE_STRIP, runFirst_.data() + s.firstRun, runCount_.data() + s.firstRun,
+                          static_cast<GLsizei>(s.runCount));
+        glPointSize(3.0f);
+        glDrawArrays(GL_POINTS, static_cast<GLint>(s.firstVertex), static_cast<GLsizei>(s.vertexCount));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4d(0, 1, 0, 1);
+        drawName(font, window, s);
+    }
+}
+
+// After the last point drawn. A name whose start lies off screen is left out: its raster
+// position would be invalid and GL would draw none of it.
+void TimeGraphGeometry::drawName(const DisplayFont* font, const Window& window, const Series& s) const
+{
+    if (!font || s.vertexCount == 0) return;
+    const float* last = &xyz_[(s.firstVertex + s.vertexCount - 1) * 3];
+    const double x = window.width * 0.5 + window.zoom * (static_cast<double>(last[0]) - window.panX);
+    const double y = window.height * 0.5 + window.zoom * (static_cast<double>(last[1]) - window.panY);
+    if (x < -1 || x > window.width + 1 || y < -1 || y > window.height + 1) return;
+    glRasterPos3f(last[0], last[1], last[2]);
+    font->print(s.entityName);
+}

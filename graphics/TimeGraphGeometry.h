@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DisplayFont;
+class TalvorEconomy;
+
+// The time graph's plotted series as client vertex arrays, copied from the economy and
+// kept while it holds the same results. Every update compares the economy with the copy
+// (time axis, which entities and series are plotted, names, colours, values) and rebuilds
+// on any difference, so no run, Open, Calculate, visibility or colour change can leave an
+// old graph on screen. Holds no pointers into the economy.
+class TimeGraphGeometry {
+public:
+    // The window the graph is drawn into, for leaving out names that start off screen.
+    struct Window {
+        int32_t width = 0, height = 0;
+        double zoom = 1, panX = 0, panY = 0;
+    };
+
+    // Rebuilds unless the copy matches economy; returns whether it rebuilt.
+    bool update(const TalvorEconomy& economy);
+
+    // Draws what drawEntitySeries draws for every entity, into the graph's modelview (data
+    // coordinates scaled by window.zoom on every axis) under a less-than depth test.
+    void draw(const DisplayFont* font, const Window& window) const;
+
+    std::size_t seriesCount() const { return series_.size(); }
+    std::size_t builds() const { return builds_; }
+    // Whether the series are told apart by depth (drawn in a few batches) rather than by
+    // drawing order (one series after another); false only past the depth buffer's levels.
+    bool batched() const { return batched_; }
+
+private:
+    struct Series {
+        std::string entityName;
+        uint8_t r = 0, g = 0, b = 0;
+        bool wide = false;                  // the entity's first plotted series
+        std::vector<double> values;         // as plotted: at most one per time
+        std::size_t firstVertex = 0, vertexCount = 0;
+        std::size_t firstRun = 0, runCount = 0;
+    };
+
+    bool matches(const TalvorEconomy& economy) const;
+    void build(const TalvorEconomy& economy);
+    void addVertices(Series& series, float z);
+    void drawBatched(const DisplayFont* font, const Window& window) const;
+    void drawInOrder(const DisplayFont* font, const Window& window) const;
+    void drawName(const DisplayFont* font, const Window& window, const Series& series) const;
+
+    bool built_ = false;
+    bool batched_ = true;
+    std::size_t builds_ = 0;
+    std::vector<double> timeAxis_;
+    std::vector<Series> series_;
+    std::vector<float> xyz_;
+    std::vector<uint8_t> rgba_;
+    std::vector<int32_t> runFirst_;         // line strips: first vertex and count
+    std::vector<int32_t> runCount_;
+    std::vector<int32_t> wideFirst_, wideCount_, narrowFirst_, narrowCount_;
+};
