@@ -18,13 +18,16 @@ public:
     TalvorEntity& operator=(const TalvorEntity& other);
     virtual ~TalvorEntity() = default;
 
+    // What every period reads comes first, near the entity's series values below.
     EntityKind Kind = EntityKind::Producer;
+    std::vector<TalvorEntityLink> Links;
+    std::vector<double> LinkAmounts;
+    TalvorEntityData Data;
     std::string Name;
     std::string GovName;
     std::string Type;
     std::string Description;
     uint8_t R = 0, G = 0, B = 0;
-    std::vector<double> LinkAmounts;
     double MaxCash = 0;
     double Balance = 0;
     double Count = 0;
@@ -33,8 +36,6 @@ public:
     double InvestmentRate = 0;
     double StabilityTaxRate = 0;
     double StabilityPercent = 0;
-    TalvorEntityData Data;
-    std::vector<TalvorEntityLink> Links;
     bool Visible = true;
 
     // Found by the run set-up: the government a consumer counts towards (not owned), and

@@ -14,6 +14,9 @@
 
 // An entity's series by name, its products, and its place in the relationship diagram.
 class TalvorEntityData {
+    // Leads the object, so what the periods read shares the owner's first cache lines.
+    RunValues runValues_;
+
 public:
     virtual ~TalvorEntityData() = default;
 
@@ -59,5 +62,4 @@ public:
 private:
     TalvorEntityDataTimeSeries& lookUpAndRemember(SeriesKey key);
     SeriesCache cache_;
-    RunValues runValues_;
 };

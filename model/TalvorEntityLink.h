@@ -22,26 +22,28 @@ public:
     TalvorEntityLink& operator=(const TalvorEntityLink& other);
     virtual ~TalvorEntityLink() = default;
 
-    std::string Name;
-    std::string LinkTo;
-    std::string LinkToGov;
+    // What every period reads comes first, so a link costs the periods one cache line.
     LinkType TypeCode = LinkType::None;
     EntityKind OwnerKind = EntityKind::Producer;
-    std::string Type;
-    std::string Description;
-    std::string ProductName;
-    uint8_t R = 0, G = 0, B = 0;
     bool UseConstant = false;
     double LinkValue = 0;
-    double LinkFactor = 1.0;
-    TalvorEntityDataTimeSeries Flow;
-    std::vector<double> Route;  // x, y, z of each point of the diagram polyline
     TalvorEntityData* Source = nullptr;  // not owned
     TalvorEntityData* Target = nullptr;  // not owned
     // The target's product of ProductName, found by the run set-up; not owned.
     RunReference<TalvorProduct> RunProduct;
     // Flow's values while a run that sized them is going (see RunValues); never copied.
     double* RunFlow = nullptr;
+
+    std::string Name;
+    std::string LinkTo;
+    std::string LinkToGov;
+    std::string Type;
+    std::string Description;
+    std::string ProductName;
+    uint8_t R = 0, G = 0, B = 0;
+    double LinkFactor = 1.0;
+    TalvorEntityDataTimeSeries Flow;
+    std::vector<double> Route;  // x, y, z of each point of the diagram polyline
 
     double& flowAt(std::size_t i) { return RunFlow ? RunFlow[i] : Flow.valueAt(i); }
 
