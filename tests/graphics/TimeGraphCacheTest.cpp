@@ -1,0 +1,166 @@
+#include "CBrennicDoc.h"
+#include "FrameRenderer.h"
+#include "TimeGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 240;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A view drawing the same document with its geometry cache and straight from the
+// document; the frame-rate line is left out so that frames can be compared whole.
+class TimeGraphCache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (auto problem = frames.open(W, H)) FAIL() << *problem;
+        frames.view.onViewTimeGraph();
+        frames.view.viewport.showHudText = false;
+        doc.DataYears = 40;
+        for (int i = 0; i < 40; ++i) doc.TimeAxis.push_back(i);
+        doc.MaxTotalCash = 1000;
+        // Crossing series of different colours, so which is drawn first shows; a second
+        // series on some entities is drawn narrow; bad values break lines.
+        for (int k = 0; k < 12; ++k) {
+            std::vector<double> values;
+            for (int i = 0; i < 40; ++i) values.push_back(std::fmod(7.0 * k + (k % 2 ? i : 40 - i) * 1.7, 60));
+            if (k == 3) values[10] = NaN;
+            if (k == 4) values[20] = 1e31;
+            TalvorEntity& e = addSeries("E" + std::to_string(k), "Balance", k, values);
+            if (k % 3 == 0) {
+                for (double& v : values) v = 60 - v / 2;
+                addSeries(e.Name, "Income", k + 5, values);
+            }
+        }
+    }
+
+    TalvorEntity& addSeries(const std::string& entity, const std::string& series, int colour,
+                            std::vector<double> values)
+    {
+        TalvorEntity& e = doc.governments[entity];
+        e.Name = entity;
+        TalvorEntityDataTimeSeries& s = e.Data.getSeries(series);
+        s.Name = series;
+        s.R = static_cast<uint8_t>(40 + colour * 37 % 215);
+        s.G = static_cast<uint8_t>(40 + colour * 71 % 215);
+        s.B = static_cast<uint8_t>(40 + colour * 113 % 215);
+        s.Visible = true;
+        s.ScaledValues = std::move(values);
+        return e;
+    }
+
+    Image frame(bool cached)
+    {
+        frames.view.cacheDrawing = cached;
+        std::optional<Image> image = frames.render(&doc);
+        EXPECT_TRUE(image.has_value());
+        return image.value_or(Image{});
+    }
+
+    void expectCachedIsPlain(const std::string& what)
+    {
+        const Image cached = frame(true);
+        const Image plain = frame(false);
+        ASSERT_FALSE(cached.empty());
+        EXPECT_TRUE(cached.rgba == plain.rgba) << what << ": " << differingPixels(cached, plain)
+                                               << " pixels differ";
+    }
+
+    static int differingPixels(const Image& a, const Image& b)
+    {
+        if (a.rgba.size() != b.rgba.size()) return -1;
+        int n = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) n += !(a.pixel(x, y) == b.pixel(x, y));
+        return n;
+    }
+
+    TalvorEntityDataTimeSeries& series(const std::string& entity, const std::string& name = "Balance")
+    {
+        return doc.governments[entity].Data.getSeries(name);
+    }
+
+    FrameRenderer frames;
+    CBrennicDoc doc;
+};
+
+}  // namespace
+
+TEST_F(TimeGraphCache, drawsThePlainPictureAtEveryZoomAndPan)
+{
+    struct View {
+        double zoom, panX, panY;
+    };
+    // Whole graph; close up with names and lines running off every side; far out.
+    for (const View v : {View{1, 0, 0}, View{3, 20, 30}, View{9, 38, 10}, View{12, 2, 55}, View{0.02, 0, 0}}) {
+        frames.view.graphZoom = v.zoom;
+        frames.view.graphPanX = v.panX;
+        frames.view.graphPanY = v.panY;
+        expectCachedIsPlain("zoom " + std::to_string(v.zoom));
+    }
+    fitTimeGraph(frames.view, doc.DataYears, W, H);
+    expectCachedIsPlain("fitted");
+    EXPECT_TRUE(frames.view.timeGraphGeometry.batched());
+    EXPECT_EQ(frames.view.timeGraphGeometry.seriesCount(), 16u);
+}
+
+TEST_F(TimeGraphCache, followsEveryChangeOfTheResultsAndOnlyThen)
+{
+    fitTimeGraph(frames.view, doc.DataYears, W, H);
+    Image before = frame(true);
+    const std::size_t builds = frames.view.timeGraphGeometry.builds();
+    frame(true);
+    frame(true);
+    EXPECT_EQ(frames.view.timeGraphGeometry.builds(), builds) << "unchanged results are not rebuilt";
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"series hidden", [&] { series("E5").Visible = false; }},
+        {"entity hidden", [&] { doc.governments["E6"].Visible = false; }},
+        {"entity shown again", [&] { doc.governments["E6"].Visible = true; }},
+        {"colour", [&] { series("E7").G ^= 0x80; }},
+        {"one value", [&] { series("E8").ScaledValues[25] += 9; }},
+        {"value made bad", [&] { series("E1").ScaledValues[5] = NaN; }},
+        {"values replaced, as a run does", [&] { series("E2").ScaledValues.assign(40, 12.5); }},
+        {"second series hidden, first narrow one moves up", [&] { series("E0").Visible = false; }},
+        {"renamed", [&] { doc.governments["E10"].Name = "Renamed"; }},
+        {"entity removed", [&] { doc.governments.erase("E11"); }},
+        {"shorter time axis", [&] { doc.TimeAxis.resize(30); }},
+        {"time axis rescaled", [&] { for (double& t : doc.TimeAxis) t *= 1.25; }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        const Image after = frame(true);
+        EXPECT_FALSE(after.rgba == before.rgba) << what << ": the old picture is still shown";
+        expectCachedIsPlain(what);
+        before = after;
+    }
+
+    doc.clearRegistries();
+    expectCachedIsPlain("no entities");
+    EXPECT_EQ(frames.view.timeGraphGeometry.seriesCount(), 0u);
+}
+
+TEST_F(TimeGraphCache, moreSeriesThanDepthLevelsAreDrawnOneAfterAnother)
+{
+    // Beyond the depth buffer's levels the order is kept by drawing in it.
+    std::vector<double> values(3);
+    for (int k = 0; k < 32800; ++k) {
+        values = {static_cast<double>(k % 97), static_cast<double>((k * 7) % 89), static_cast<double>(k % 13)};
+        addSeries("M" + std::to_string(k), "Balance", k, values);
+    }
+    doc.TimeAxis.resize(3);
+    frames.view.graphZoom = 2;
+    frames.view.graphPanX = 1;
+    frames.view.graphPanY = 50;
+    expectCachedIsPlain("many series");
+    EXPECT_FALSE(frames.view.timeGraphGeometry.batched());
+}
