@@ -1,5 +1,6 @@
 #include "CBrennicDoc.h"
 
+#include "AtomicFileWriter.h"
 #include "CsvExport.h"
 #include "FileOutput.h"
 #include "ModelError.h"
@@ -95,7 +96,9 @@ std::optional<std::string> CBrennicDoc::saveModel(const std::string& path) const
 
 std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
 {
-    return writeFileAtomically(path, buildCsv(*this));
+    AtomicFileWriter file(path);
+    writeCsv(*this, [&](std::string_view piece) { return file.write(piece); });
+    return file.commit();
 }
 
 void CBrennicDoc::calculate()

@@ -1,44 +1,58 @@
 #include "CsvExport.h"
 
+#include "NumberFormat.h"
+
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// Widest cell a double gives in "%g" form ("-2.22507e-308"), a comma and a margin.
-constexpr std::size_t MaxValueCell = 32;
+// Widest cell a double gives, and its comma.
+constexpr std::size_t MaxValueCell = MaxGeneral6Chars + 1;
 // Widest period number, its blank and its comma.
-constexpr std::size_t MaxPeriodCell = 16;
+constexpr std::size_t MaxPeriodCell = 24;
+// Period lines made together: each column gives a run of adjacent values to them, so a
+// series is read a cache line at a time rather than one line per cell, while only these
+// lines are held and not the whole text.
+constexpr std::size_t LinesPerPass = 8;
 
-// The text grows in large steps and is written to through a plain pointer, so a cell
-// costs its formatting and little else.
-class CsvText {
+// A line that grows in large steps and is written to through a plain pointer, so a cell
+// costs its formatting and little else. Its room is kept from one pass to the next, and
+// is not cleared first: pages never written to are never touched.
+class LineText {
 public:
     char* room(std::size_t n)
     {
-        if (text_.size() - used_ < n) text_.resize(std::max(text_.size() * 2, used_ + n + 256));
-        return text_.data() + used_;
+        if (capacity_ - used_ < n) grow(used_ + n);
+        return text_.get() + used_;
     }
-    void advance(char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+    void advance(char* end) { used_ = static_cast<std::size_t>(end - text_.get()); }
     void append(std::string_view s)
     {
         char* p = room(s.size());
         advance(std::copy(s.begin(), s.end(), p));
     }
-    std::string_view view() const { return {text_.data(), used_}; }
-    std::string take()
-    {
-        text_.resize(used_);
-        return std::move(text_);
-    }
+    std::string_view view() const { return {text_.get(), used_}; }
+    void clear() { used_ = 0; }
 
 private:
-    std::string text_;
+    void grow(std::size_t needed)
+    {
+        const std::size_t capacity = std::max({capacity_ * 2, needed, std::size_t{4096}});
+        std::unique_ptr<char[]> text(new char[capacity]);
+        std::copy(text_.get(), text_.get() + used_, text.get());
+        text_ = std::move(text);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> text_;
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
 
-void appendHeader(CsvText& out, const TalvorEntity& entity)
+void appendHeader(LineText& out, const TalvorEntity& entity)
 {
     out.append(entity.Name);
     out.append(",");
@@ -54,24 +68,30 @@ void appendHeader(CsvText& out, const TalvorEntity& entity)
     out.append(",");
 }
 
-// One entity's block of a period line: its first cell, then its columns of values, with
-// a null column standing for the empty cell between series and flows and after flows.
-struct Block {
-    bool government = false;
-    std::vector<const std::vector<double>*> columns;
+// The cells of every period line after its first, entity by entity: each entity's first
+// cell, then its series, an empty cell, its links' flows and an empty cell. Held as one
+// flat list so that a pass over the lines reads it in order, with no look-up per cell.
+struct Column {
+    enum Kind : unsigned char { Values, Empty, PeriodNumber, EntityStart };
+    Kind kind = Empty;
+    const double* values = nullptr;
+    std::size_t held = 0;  // values of the series or flow; periods past them are empty cells
 };
 
-Block blockOf(const TalvorEntity& entity, bool government)
+void addColumns(std::vector<Column>& columns, const TalvorEntity& entity, bool government)
 {
-    Block block;
-    block.government = government;
-    for (const auto& [key, series] : entity.Data.Series) block.columns.push_back(&series.Values);
-    block.columns.push_back(nullptr);
-    for (const TalvorEntityLink& link : entity.Links) block.columns.push_back(&link.Flow.Values);
-    block.columns.push_back(nullptr);
-    return block;
+    columns.push_back({government ? Column::PeriodNumber : Column::EntityStart});
+    for (const auto& [key, series] : entity.Data.Series) {
+        columns.push_back({Column::Values, series.Values.data(), series.Values.size()});
+    }
+    columns.push_back({Column::Empty});
+    for (const TalvorEntityLink& link : entity.Links) {
+        columns.push_back({Column::Values, link.Flow.Values.data(), link.Flow.Values.size()});
+    }
+    columns.push_back({Column::Empty});
 }
 
+// Export order: governments, then producers, then consumers, each in registry order.
 std::vector<const TalvorEntity*> exportOrder(const TalvorEconomy& economy, std::size_t& governments)
 {
     std::vector<const TalvorEntity*> order;
@@ -85,54 +105,80 @@ std::vector<const TalvorEntity*> exportOrder(const TalvorEconomy& economy, std::
     return order;
 }
 
-// Writes one entity's block into every period line. Each column is read from its first
-// period to its last, so a series' values are walked in memory order rather than one
-// cache line per cell; a period that a series or flow does not hold gives an empty cell.
-void writeBlock(std::vector<CsvText>& lines, const Block& block)
+// Columns ahead of the one being written whose values are asked for early, so that the
+// memory's latency overlaps the formatting instead of adding to it.
+constexpr std::size_t PrefetchDistance = 16;
+
+// Writes every column's cells into the period lines from `first` on, one line per period.
+void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t count,
+                  const std::vector<Column>& columns)
 {
-    const std::size_t periods = lines.size();
-    if (block.government) {
-        for (std::size_t i = 0; i < periods; ++i) {
-            char* p = lines[i].room(MaxPeriodCell);
-            p = std::to_chars(p, p + MaxPeriodCell, i).ptr;
-            *p++ = ' ';
-            *p++ = ',';
-            lines[i].advance(p);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c + PrefetchDistance < columns.size()) {
+            const Column& ahead = columns[c + PrefetchDistance];
+            if (ahead.held > first) __builtin_prefetch(ahead.values + first);
         }
-    } else {
-        for (CsvText& line : lines) line.append(",");
-    }
-    for (const std::vector<double>* values : block.columns) {
-        const std::size_t held = values ? std::min(values->size(), periods) : 0;
-        for (std::size_t i = 0; i < periods; ++i) {
-            char* p = lines[i].room(MaxValueCell);
-            if (i < held) p = std::to_chars(p, p + MaxValueCell, (*values)[i], std::chars_format::general, 6).ptr;
-            *p++ = ',';
-            lines[i].advance(p);
+        const Column& column = columns[c];
+        switch (column.kind) {
+        case Column::PeriodNumber:
+            for (std::size_t k = 0; k < count; ++k) {
+                char* p = lines[k].room(MaxPeriodCell);
+                p = std::to_chars(p, p + MaxPeriodCell, first + k).ptr;
+                *p++ = ' ';
+                *p++ = ',';
+                lines[k].advance(p);
+            }
+            break;
+        case Column::EntityStart:
+        case Column::Empty:
+            for (std::size_t k = 0; k < count; ++k) lines[k].append(",");
+            break;
+        case Column::Values:
+            for (std::size_t k = 0; k < count; ++k) {
+                char* p = lines[k].room(MaxValueCell);
+                if (first + k < column.held) p = writeGeneral6(p, column.values[first + k]);
+                *p++ = ',';
+                lines[k].advance(p);
+            }
+            break;
         }
     }
 }
 
 }  // namespace
 
-std::string buildCsv(const TalvorEconomy& economy)
+bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write)
 {
     std::size_t governments = 0;
     const std::vector<const TalvorEntity*> order = exportOrder(economy, governments);
+    std::vector<Column> columns;
+    for (std::size_t k = 0; k < order.size(); ++k) addColumns(columns, *order[k], k < governments);
 
-    CsvText out;
-    for (const TalvorEntity* entity : order) appendHeader(out, *entity);
-    out.append("\n");
+    std::vector<LineText> lines(LinesPerPass);
+    for (const TalvorEntity* entity : order) appendHeader(lines[0], *entity);
+    lines[0].append("\n");
+    if (!write(lines[0].view())) return false;
+    lines[0].clear();
+
     const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
-    std::vector<CsvText> lines(periods);
-    for (std::size_t k = 0; k < order.size(); ++k) writeBlock(lines, blockOf(*order[k], k < governments));
-    std::size_t total = 0;
-    for (const CsvText& line : lines) total += line.view().size() + 1;
-    out.room(total);
-    for (CsvText& line : lines) {
-        line.append("\n");
-        out.append(line.view());
-        line = CsvText();
+    for (std::size_t first = 0; first < periods; first += LinesPerPass) {
+        const std::size_t count = std::min(LinesPerPass, periods - first);
+        writeColumns(lines, first, count, columns);
+        for (std::size_t k = 0; k < count; ++k) {
+            lines[k].append("\n");
+            if (!write(lines[k].view())) return false;
+            lines[k].clear();
+        }
     }
-    return out.take();
+    return true;
+}
+
+std::string buildCsv(const TalvorEconomy& economy)
+{
+    std::string text;
+    writeCsv(economy, [&](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
+    return text;
 }

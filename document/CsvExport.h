@@ -2,7 +2,9 @@
 
 #include "TalvorEconomy.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Every series and link flow of every entity, one line per period after a header line:
 // governments, then producers, then consumers, each in registry order. Each entity gives
@@ -11,3 +13,7 @@
 // line is the period number and a blank. A period that a series or flow does not hold
 // gives an empty cell. Numbers as "%g" writes them, whatever the locale.
 std::string buildCsv(const TalvorEconomy& economy);
+
+// The same text in pieces, in order, each given to `write`; stops, returning false, as
+// soon as `write` does.
+bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write);

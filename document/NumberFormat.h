@@ -7,6 +7,9 @@
 // Six significant digits, fixed or exponent notation by the "%g" rule, as a standard
 // stream writes a double by default: 2.5, 10, 1.5e+06, 1e-05, -0, inf, nan.
 void appendGeneral6(std::string& out, double value);
+// The same text written at `out`, which has room for MaxGeneral6Chars; returns its end.
+inline constexpr int MaxGeneral6Chars = 32;
+char* writeGeneral6(char* out, double value);
 std::string formatGeneral6(double value);
 
 // The shortest text that reads back as exactly the same double (sign of zero and of
