@@ -45,9 +45,10 @@ public:
                          std::numeric_limits<double>::quiet_NaN()};
     RenderViewPort viewport;
     // The time graph's series, kept between paints while the document's results stay the
-    // same; cacheDrawing off draws them straight from the document instead.
+    // same. fastDrawing off draws straight from the document instead, names off screen too:
+    // the same picture, slower.
     TimeGraphGeometry timeGraphGeometry;
-    bool cacheDrawing = true;
+    bool fastDrawing = true;
     ViewMode viewMode = ViewMode::EntityRelationship;
 
     // Window creation: remembers the binding (not owned; must outlive the view) and sets

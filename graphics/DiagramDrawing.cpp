@@ -1,5 +1,6 @@
 #include "DiagramDrawing.h"
 
+#include "ClipVolume.h"
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
 #include "RenderViewPort.h"
@@ -38,7 +39,8 @@ void drawRoute(const std::vector<double>& route)
 
 }  // namespace
 
-void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy& economy)
+void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy& economy,
+                             bool skipHiddenNames)
 {
     const DisplayFont* font = viewport.getFont(RendererOGL::MainFont);
     glEnable(GL_DEPTH_TEST);
@@ -47,7 +49,13 @@ void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy
     glPushMatrix();
     const Vector3& lookAt = viewport.info.lookAt;
     glTranslated(-lookAt.x, -lookAt.y, -lookAt.z);
-    forEachEntity(economy, [&](const TalvorEntity& entity) { drawEntityNode(viewport, font, entity); });
+    // Names are by far the dearest part of a large diagram, and most lie off screen.
+    const ClipVolume volume = ClipVolume::current();
+    forEachEntity(economy, [&](const TalvorEntity& entity) {
+        const TalvorEntityData& at = entity.Data;
+        const bool shown = !skipHiddenNames || volume.mayHold(at.X, at.Y, at.Z);
+        drawEntityNode(viewport, shown ? font : nullptr, entity);
+    });
     glPopMatrix();
 }
 

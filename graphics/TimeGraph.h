@@ -12,7 +12,7 @@ class TalvorEntity;
 // grid of 0 .. DataYears by 0 .. 100 (percent of the run's largest total cash), panned and
 // zoomed by the view's graph fields. Replaces whatever the frame held, in a 2-D projection
 // over the whole outerWidth × outerHeight window. The series come from the view's
-// geometry cache unless its cacheDrawing is off. Brings the view's zoom and pan back
+// geometry cache unless its fastDrawing is off. Brings the view's zoom and pan back
 // within their limits and records the window size.
 void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t outerWidth,
                    int32_t outerHeight);

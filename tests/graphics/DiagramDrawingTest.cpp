@@ -105,3 +105,31 @@ TEST_F(DiagramDrawing, emptyModelStillShowsTheScene)
         if (image.rgba[i] || image.rgba[i + 1] || image.rgba[i + 2]) ++lit;
     EXPECT_GT(lit, 100) << "grid, triad and cursor are drawn without any entity";
 }
+
+TEST_F(DiagramDrawing, skippingNamesOffScreenLeavesThePictureAsItWas)
+{
+    // Entities with long names on and beyond every edge, and behind the camera.
+    for (int i = -12; i <= 12; ++i)
+        for (int j = -9; j <= 9; ++j) {
+            const std::string name = "Entity " + std::to_string(i) + "," + std::to_string(j) + " of a long name";
+            const Rgb colour{100 + 6 * (i + 12), 100 + 8 * (j + 9), 180};
+            doc.governments[name] = entityAt(name, colour, i * 4.1, j * 3.7, (i * j) % 5 == 0 ? 130 : 0);
+        }
+    frames.view.viewport.showHudText = false;
+    auto samePicture = [&](const std::string& what) {
+        frames.view.fastDrawing = true;
+        const Image fast = frame();
+        frames.view.fastDrawing = false;
+        const Image plain = frame();
+        ASSERT_FALSE(fast.empty());
+        EXPECT_TRUE(fast.rgba == plain.rgba) << what;
+    };
+    samePicture("starting camera");
+    frames.view.mouseMove(300, 200, false, false, false);
+    frames.view.mouseMove(340, 230, true, false, false);
+    samePicture("orbited");
+    frames.view.mouseMove(360, 210, false, true, false);
+    samePicture("panned");
+    frames.view.viewport.info.zoom = 3;
+    samePicture("zoomed in");
+}

@@ -60,7 +60,7 @@ protected:
 
     Image frame(bool cached)
     {
-        frames.view.cacheDrawing = cached;
+        frames.view.fastDrawing = cached;
         std::optional<Image> image = frames.render(&doc);
         EXPECT_TRUE(image.has_value());
         return image.value_or(Image{});
