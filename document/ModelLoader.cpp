@@ -5,6 +5,7 @@
 #include "ModelReader.h"
 #include "ModelSizeCheck.h"
 #include "ProductResolution.h"
+#include "ReportCap.h"
 
 #include <cstring>
 #include <tinyxml2.h>
@@ -65,8 +66,15 @@ void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy)
 
 void resolveModel(TalvorEconomy& economy, LoadObserver* observer)
 {
-    resolveLinks(economy, observer);
-    resolveProducts(economy, observer);
+    ReportCap reports(observer);
+    resolveLinks(economy, &reports);
+    try {
+        resolveProducts(economy, &reports);
+    } catch (...) {
+        reports.finish();
+        throw;
+    }
+    reports.finish();
     economy.captureLoadedState();
 }
 

@@ -14,8 +14,9 @@ class XMLElement;
 void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy);
 
 // What follows the reading and needs the parsed file no more, so that its tree can go
-// first: links and products resolved, then the loaded state captured. Throws ModelError
-// when the products exceed ReaderLimits.
+// first: links and products resolved, then the loaded state captured. The observer hears
+// of at most ReaderLimits::MaxUnresolvedReports names not found, then of how many more.
+// Throws ModelError when the products exceed ReaderLimits.
 void resolveModel(TalvorEconomy& economy, LoadObserver* observer);
 
 // readModel, then resolveModel. The run is not set up: that sizes every series for the

@@ -27,6 +27,10 @@ inline constexpr long long MaxTotalValues = 50000000;
 // and the government, producer, product and link names they refer to.
 inline constexpr std::size_t MaxNameBytes = 4096;
 
+// "Link Not found!" reports of one load (unresolved links, product makers, cut cycles)
+// passed on one by one; the rest are counted in one last report.
+inline constexpr long long MaxUnresolvedReports = 100;
+
 // Series and link flows together; each costs a few hundred bytes even when empty.
 inline constexpr long long MaxSeries = 1000000;
 
