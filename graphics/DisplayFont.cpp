@@ -61,6 +61,7 @@ void DisplayFont::create(const ContextBinding* /*deviceContext*/, const std::str
         glEndList();
     }
     glPopClientAttrib();
+    glyphs = raster.glyphs;
     created = true;
 }
 
@@ -86,5 +87,6 @@ void DisplayFont::print(std::string_view text) const
 void DisplayFont::release()
 {
     if (created) glDeleteLists(listBase, CharCount);
+    glyphs.clear();
     created = false;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "GlyphRaster.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ContextBinding;
 
@@ -29,6 +32,8 @@ public:
     std::string fontFile;
     // Why glyphs are missing, when they are; the lists then exist but draw nothing.
     std::string problem;
+    // The bitmaps the lists draw, character 32 first, for working out where text lands.
+    std::vector<GlyphBitmap> glyphs;
 
     // Makes the glyph lists in the current context. Called only by the font manager.
     void create(const ContextBinding* deviceContext, const std::string& name,

@@ -2,6 +2,7 @@
 
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
+#include "TextCoverage.h"
 #include "TimeGraph.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -171,11 +172,13 @@ void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& windo
     // go last so that those stay on top, as they did when drawn first.
     glDisableClientState(GL_COLOR_ARRAY);
     glColor4d(0, 1, 0, 1);
-    for (const Series& s : series_) drawName(font, window, s);
+    TextCoverage names(window.width, window.height);
+    for (const Series& s : series_) drawName(font, window, s, names);
 }
 
 void TimeGraphGeometry::drawInOrder(const DisplayFont* font, const Window& window) const
 {
+    TextCoverage names(window.width, window.height);
     for (const Series& s : series_) {
         glEnableClientState(GL_COLOR_ARRAY);
         glLineWidth(s.wide ? 3.0f : 1.0f);
@@ -185,13 +188,15 @@ void TimeGraphGeometry::drawInOrder(const DisplayFont* font, const Window& windo
         glDrawArrays(GL_POINTS, static_cast<GLint>(s.firstVertex), static_cast<GLsizei>(s.vertexCount));
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4d(0, 1, 0, 1);
-        drawName(font, window, s);
+        drawName(font, window, s, names);
     }
 }
 
-// After the last point drawn. A name whose start lies off screen is left out: its raster
-// position would be invalid and GL would draw none of it.
-void TimeGraphGeometry::drawName(const DisplayFont* font, const Window& window, const Series& s) const
+// After the last point drawn. Left out, as they would draw nothing: a name whose start lies
+// off screen, as its raster position would be invalid; and a name whose every pixel an
+// earlier name has taken, as earlier series lie nearer or, in order, at the same depth.
+void TimeGraphGeometry::drawName(const DisplayFont* font, const Window& window, const Series& s,
+                                 TextCoverage& names) const
 {
     if (!font || s.vertexCount == 0) return;
     const float* last = &xyz_[(s.firstVertex + s.vertexCount - 1) * 3];
@@ -199,5 +204,12 @@ void TimeGraphGeometry::drawName(const DisplayFont* font, const Window& window, 
     const double y = window.height * 0.5 + window.zoom * (static_cast<double>(last[1]) - window.panY);
     if (x < -1 || x > window.width + 1 || y < -1 || y > window.height + 1) return;
     glRasterPos3f(last[0], last[1], last[2]);
+    GLboolean valid = GL_FALSE;
+    glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (!valid) return;
+    float position[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    if (names.covers(*font, position, s.entityName)) return;
     font->print(s.entityName);
+    names.add(*font, position, s.entityName);
 }

@@ -7,6 +7,7 @@
 
 class DisplayFont;
 class TalvorEconomy;
+class TextCoverage;
 
 // The time graph's plotted series as client vertex arrays, copied from the economy and
 // kept while it holds the same results. Every update compares the economy with the copy
@@ -49,7 +50,8 @@ private:
     void addVertices(Series& series, float z);
     void drawBatched(const DisplayFont* font, const Window& window) const;
     void drawInOrder(const DisplayFont* font, const Window& window) const;
-    void drawName(const DisplayFont* font, const Window& window, const Series& series) const;
+    void drawName(const DisplayFont* font, const Window& window, const Series& series,
+                  TextCoverage& names) const;
 
     bool built_ = false;
     bool batched_ = true;

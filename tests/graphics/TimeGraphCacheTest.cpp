@@ -164,3 +164,20 @@ TEST_F(TimeGraphCache, moreSeriesThanDepthLevelsAreDrawnOneAfterAnother)
     expectCachedIsPlain("many series");
     EXPECT_FALSE(frames.view.timeGraphGeometry.batched());
 }
+
+TEST_F(TimeGraphCache, namesPiledOnEachOtherDrawThePlainPicture)
+{
+    // Hundreds of series ending a fraction of a pixel apart: most names land wholly on
+    // pixels earlier names took and are left out, which must not show.
+    for (int k = 0; k < 400; ++k) {
+        std::vector<double> values(40);
+        for (int i = 0; i < 40; ++i) values[i] = 20 + (k % 37) * 0.13 + i * 0.1 + (k % 5) * 0.31;
+        addSeries("P" + std::to_string(k % 23) + "x" + std::to_string(k), "Balance", k, values);
+    }
+    for (const double zoom : {1.0, 2.5, 7.0}) {
+        frames.view.graphZoom = zoom;
+        frames.view.graphPanX = 35;
+        frames.view.graphPanY = 25;
+        expectCachedIsPlain("zoom " + std::to_string(zoom));
+    }
+}

@@ -1,0 +1,55 @@
+#include "TextCoverage.h"
+
+#include "DisplayFont.h"
+
+#include <algorithm>
+#include <cmath>
+
+TextCoverage::TextCoverage(int32_t width, int32_t height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      taken_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), false)
+{
+}
+
+// Visits every pixel the characters set, stopping when visit returns false. Placement
+// follows GL in single precision: each bitmap's corner is floor(position + 0.0001 - origin)
+// and the position moves on by the advance; bytes print skips are skipped here too.
+template <typename Visit>
+bool TextCoverage::everyPixel(const DisplayFont& font, const float rasterPosition[2], std::string_view text,
+                              Visit&& visit) const
+{
+    constexpr float Epsilon = 0.0001F;
+    float x = rasterPosition[0];
+    const float y = rasterPosition[1];
+    for (const char ch : text) {
+        const int k = static_cast<unsigned char>(ch) - DisplayFont::FirstChar;
+        if (k < 0 || k >= DisplayFont::CharCount || static_cast<std::size_t>(k) >= font.glyphs.size()) continue;
+        const GlyphBitmap& g = font.glyphs[static_cast<std::size_t>(k)];
+        const float left = x + Epsilon - g.xOrigin;
+        const float bottom = y + Epsilon - g.yOrigin;
+        const auto x0 = static_cast<int64_t>(std::floor(left));
+        const auto y0 = static_cast<int64_t>(std::floor(bottom));
+        const std::size_t rowBytes = (static_cast<std::size_t>(g.width) + 7) / 8;
+        for (int row = 0; row < g.rows && !g.bits.empty(); ++row)
+            for (int col = 0; col < g.width; ++col) {
+                const uint8_t byte = g.bits[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(col) / 8];
+                if ((byte & (0x80 >> (col % 8))) && !visit(x0 + col, y0 + row)) return false;
+            }
+        x += g.advance;
+    }
+    return true;
+}
+
+bool TextCoverage::covers(const DisplayFont& font, const float rasterPosition[2], std::string_view text) const
+{
+    return everyPixel(font, rasterPosition, text,
+                      [&](int64_t x, int64_t y) { return taken(x, y); });
+}
+
+void TextCoverage::add(const DisplayFont& font, const float rasterPosition[2], std::string_view text)
+{
+    everyPixel(font, rasterPosition, text, [&](int64_t x, int64_t y) {
+        if (inside(x, y)) taken_[index(x, y)] = true;
+        return true;
+    });
+}
