@@ -1,6 +1,8 @@
 #include "DocumentTestSupport.h"
 
+#include "AtomicFileWriter.h"
 #include "CsvExport.h"
+#include "ModelGenerator.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -170,16 +172,27 @@ bool useDecimalCommaLocale()
     return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 
+// The exported file is the text built in memory, over many passes of lines and many
+// pieces of the file written, and a decimal comma in the locale changes neither.
 TEST(CsvExport, decimalCommaLocaleChangesNothing)
 {
-    std::string expected = csvOf(examplePath("archipelago.xml"));
+    CBrennicDoc generated;
+    const std::string model = doctest::scratchDirectory("generated") + "/model.xml";
+    doctest::writeText(model, generateModelXml({300, 45, 5}));
+    ASSERT_TRUE(generated.open(model).ok);
+    const std::string exported = doctest::scratchDirectory("generated") + "/model.csv";
+    const std::string expected = csvOf(examplePath("archipelago.xml"));
+    const std::string expectedGenerated = buildCsv(generated);
     if (!useDecimalCommaLocale()) {
         GTEST_SKIP() << "no de_DE locale can be made here";
     }
     std::string underLocale = csvOf(examplePath("archipelago.xml"));
+    auto failure = generated.exportCsv(exported);
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
     EXPECT_EQ(underLocale, expected);
+    ASSERT_EQ(failure, std::nullopt);
+    EXPECT_EQ(readText(exported), expectedGenerated);
 }
 
 TEST(FileOutput, unwritablePathsReportTheFileAndKeepNothingBehind)
@@ -211,6 +224,33 @@ TEST(FileOutput, writingReplacesAnExistingFileWhole)
     doctest::writeText(path, std::string(100000, 'x'));
     ASSERT_EQ(document.exportCsv(path), std::nullopt);
     EXPECT_EQ(readText(path), buildCsv(document));
+}
+
+TEST(FileOutput, piecesSmallAndLargerThanTheBufferArriveInOrder)
+{
+    std::string path = doctest::scratchDirectory("pieces") + "/out.txt";
+    std::string expected;
+    {
+        AtomicFileWriter file(path);
+        for (std::size_t size : {std::size_t{10}, std::size_t{3} << 20, std::size_t{5}, (std::size_t{1} << 20) - 1,
+                                 std::size_t{1} << 20, std::size_t{0}, std::size_t{700000}}) {
+            std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+            expected += piece;
+            ASSERT_TRUE(file.write(piece));
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << "nothing is in place before the commit";
+        ASSERT_EQ(file.commit(), std::nullopt);
+    }
+    EXPECT_EQ(readText(path), expected);
+
+    {
+        AtomicFileWriter abandoned(path);
+        abandoned.write("never committed");
+    }
+    EXPECT_EQ(readText(path), expected) << "a writer dropped without commit leaves the file";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "out.txt") << "left behind: " << entry.path();
+    }
 }
 
 }  // namespace

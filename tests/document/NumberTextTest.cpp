@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
@@ -49,6 +50,49 @@ TEST(NumberFormat, generalFormatMatchesPrintfG)
 {
     for (double value : awkwardValues()) {
         EXPECT_EQ(formatGeneral6(value), printfG(value)) << "for bits of " << value;
+    }
+}
+
+// Where six-digit rounding can go either way, and where the formatting may take a shorter
+// road or must not: exact ties and their neighbours at every decimal exponent a double
+// holds, both ends of the range of exactly held powers of ten, subnormals and arbitrary
+// bit patterns.
+std::vector<double> roundingEdges()
+{
+    std::vector<double> values = {999999.5, 999999.49999999994, 9.999995e-5, 9.9999949999e-5, 0.99999950000000001,
+                                  123456.5, 123457.5, 1.234565, 1e-17, 1e-18, 9.9999999e26, 1e27, 1e28,
+                                  4.9406564584124654e-324, 2.2250738585072009e-308, 1e-310};
+    std::mt19937_64 random(77);
+    for (int exponent = -330; exponent <= 310; ++exponent) {
+        for (int k = 0; k < 40; ++k) {
+            // m.5 at the sixth digit, in the double nearest to it and the doubles either side.
+            double tie = (static_cast<double>(100000 + random() % 900000) + 0.5) * std::pow(10.0, exponent - 5);
+            for (double value : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, HUGE_VAL)}) {
+                values.push_back(value);
+                values.push_back(-value);
+            }
+        }
+        double power = std::pow(10.0, exponent);
+        values.push_back(power);
+        values.push_back(std::nextafter(power, 0.0));
+        values.push_back(power * 0.9999995);
+    }
+    for (int k = 0; k < 200000; ++k) {
+        uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    return values;
+}
+
+TEST(NumberFormat, generalFormatMatchesPrintfGAtEveryRoundingEdge)
+{
+    char buffer[MaxGeneral6Chars];
+    for (double value : roundingEdges()) {
+        const std::string expected = printfG(value);
+        ASSERT_EQ(formatGeneral6(value), expected) << "for bits of " << value;
+        ASSERT_EQ(std::string(buffer, writeGeneral6(buffer, value)), expected);
     }
 }
 
