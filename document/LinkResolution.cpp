@@ -2,6 +2,9 @@
 
 namespace {
 
+// x, y and z of the seven points of a route: reserved at once, not grown point by point.
+constexpr std::size_t RouteValues = 7 * 3;
+
 void resolveEntityLinks(TalvorEconomy& economy, TalvorEntity& owner, LoadObserver* observer)
 {
     for (TalvorEntityLink& link : owner.Links) {
@@ -13,6 +16,7 @@ void resolveEntityLinks(TalvorEconomy& economy, TalvorEntity& owner, LoadObserve
             continue;
         }
         link.Source = &owner.Data;
+        link.Route.reserve(RouteValues);
         link.buildRoute(target->Data);
     }
 }

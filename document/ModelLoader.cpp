@@ -36,9 +36,12 @@ TalvorEntity* entryFor(TalvorEconomy& economy, const tinyxml2::XMLElement& eleme
     } else {
         return nullptr;
     }
-    std::string key = name;
-    registry->erase(key);
-    return &registry->try_emplace(std::move(key)).first->second;
+    auto [entry, fresh] = registry->try_emplace(name);
+    if (!fresh) {
+        std::string key = entry->first;
+        entry = registry->try_emplace(registry->erase(entry), std::move(key));
+    }
+    return &entry->second;
 }
 
 }  // namespace
