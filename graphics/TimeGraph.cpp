@@ -217,8 +217,8 @@ void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t
     // Everything lies at z = 0 under a less-than depth test, so what is drawn first stays
     // on top: series and their names over the grid, the grid over the axis labels. The
     // cached series keep that order by depth, nearer than 0.5, and may be drawn in batches.
-    if (view.fastDrawing) {
-        view.timeGraphGeometry.update(economy);
+    if (view.fastDrawing) view.timeGraphGeometry.update(economy);
+    if (view.fastDrawing && view.timeGraphGeometry.usable()) {
         view.timeGraphGeometry.draw(font, {w, h, view.graphZoom, view.graphPanX, view.graphPanY});
     } else {
         forEachEntity(economy, [&](const TalvorEntity& entity) {

@@ -21,6 +21,9 @@ namespace {
 constexpr double DepthUnit = 1.0 / 65535;
 constexpr std::size_t FirstLevel = 2;
 constexpr std::size_t MaxBatched = 32760;
+// Beyond this many plotted values (ten series of 10,000 entities over 100 years) a copy
+// would cost more memory than it saves time: the graph is drawn from the document then.
+constexpr std::size_t MaxKeptValues = 10'000'000;
 
 float eyeZ(std::size_t k)
 {
@@ -52,9 +55,18 @@ bool sameDoubles(const std::vector<double>& a, const double* b, std::size_t n)
 
 bool TimeGraphGeometry::update(const TalvorEconomy& economy)
 {
-    if (built_ && matches(economy)) return false;
+    if (built_ && !tooLarge_ && matches(economy)) return false;
     build(economy);
     return true;
+}
+
+std::size_t TimeGraphGeometry::plottedValues(const TalvorEconomy& economy)
+{
+    std::size_t n = 0;
+    forEachPlottedSeries(economy, [&](const TalvorEntity&, const TalvorEntityDataTimeSeries& s, bool) {
+        n += std::min(s.ScaledValues.size(), economy.TimeAxis.size());
+    });
+    return n;
 }
 
 bool TimeGraphGeometry::matches(const TalvorEconomy& economy) const
@@ -79,8 +91,13 @@ bool TimeGraphGeometry::matches(const TalvorEconomy& economy) const
 
 void TimeGraphGeometry::build(const TalvorEconomy& economy)
 {
+    const std::size_t builds = builds_ + 1;
+    *this = TimeGraphGeometry{};   // also gives back the memory of a larger model
+    builds_ = builds;
+    built_ = true;
+    tooLarge_ = plottedValues(economy) > MaxKeptValues;
+    if (tooLarge_) return;
     timeAxis_ = economy.TimeAxis;
-    series_.clear();
     forEachPlottedSeries(economy, [&](const TalvorEntity& entity, const TalvorEntityDataTimeSeries& s, bool wide) {
         Series kept;
         kept.entityName = entity.Name;
@@ -94,24 +111,14 @@ void TimeGraphGeometry::build(const TalvorEconomy& economy)
     });
 
     batched_ = series_.size() <= MaxBatched;
-    xyz_.clear();
-    rgba_.clear();
-    runFirst_.clear();
-    runCount_.clear();
     for (std::size_t k = 0; k < series_.size(); ++k) addVertices(series_[k], batched_ ? eyeZ(k) : 0.0f);
 
-    wideFirst_.clear();
-    wideCount_.clear();
-    narrowFirst_.clear();
-    narrowCount_.clear();
     for (const Series& s : series_) {
         auto& first = s.wide ? wideFirst_ : narrowFirst_;
         auto& count = s.wide ? wideCount_ : narrowCount_;
         first.insert(first.end(), runFirst_.begin() + s.firstRun, runFirst_.begin() + s.firstRun + s.runCount);
         count.insert(count.end(), runCount_.begin() + s.firstRun, runCount_.begin() + s.firstRun + s.runCount);
     }
-    built_ = true;
-    ++builds_;
 }
 
 // The plottable points become vertices; a point that is not plottable ends a line strip.

@@ -29,6 +29,8 @@ public:
     // coordinates scaled by window.zoom on every axis) under a less-than depth test.
     void draw(const DisplayFont* font, const Window& window) const;
 
+    // False when the results are too large to copy: draw them from the economy then.
+    bool usable() const { return built_ && !tooLarge_; }
     std::size_t seriesCount() const { return series_.size(); }
     std::size_t builds() const { return builds_; }
     // Whether the series are told apart by depth (drawn in a few batches) rather than by
@@ -45,6 +47,7 @@ private:
         std::size_t firstRun = 0, runCount = 0;
     };
 
+    static std::size_t plottedValues(const TalvorEconomy& economy);
     bool matches(const TalvorEconomy& economy) const;
     void build(const TalvorEconomy& economy);
     void addVertices(Series& series, float z);
@@ -54,6 +57,7 @@ private:
                   TextCoverage& names) const;
 
     bool built_ = false;
+    bool tooLarge_ = false;
     bool batched_ = true;
     std::size_t builds_ = 0;
     std::vector<double> timeAxis_;
