@@ -193,7 +193,11 @@ void BM_CsvExport(benchmark::State& state)
         }
         watch.stop();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * std::filesystem::file_size(out)));
+    const auto bytes = static_cast<double>(std::filesystem::file_size(out));
+    state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytes));
+    // bytes_per_second counts this thread's processor time; the flush to disk and other
+    // processes' turns on the machine add to the wall-clock figure.
+    if (watch.mean() > 0) state.counters["wall_MB_per_s"] = bytes / 1e6 / (watch.mean() / 1000);
     watch.report(state, &Baseline::csv);
 }
 
