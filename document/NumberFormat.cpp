@@ -25,14 +25,28 @@ double scaled(double magnitude, int power)
     return magnitude * powersOfTen[power + MaxPower];
 }
 
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The `count` lowest decimal digits of `digits`, leading zeros included, two at a time.
 char* writeDigits(char* p, uint32_t digits, int count)
 {
-    for (int k = count - 1; k >= 0; --k) {
-        p[k] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
+    char* end = p + count;
+    char* q = end;
+    while (q - p >= 2) {
+        q -= 2;
+        std::memcpy(q, digitPairs + 2 * (digits % 100), 2);
+        digits /= 100;
     }
-    return p + count;
+    if (q != p) {
+        *p = static_cast<char>('0' + digits % 10);
+    }
+    return end;
 }
+
+constexpr uint32_t powersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
 // Six significant digits of a finite nonzero magnitude, rounded, with the decimal exponent
 // of the first; false where the rounding could be in doubt (a product within a tiny margin
@@ -104,13 +118,10 @@ char* layOut(char* p, uint32_t digits, int exponent)
             }
             return p;
         }
-        char* start = p;
-        p = writeDigits(p + 1, digits, count);  // room for the point, then move it in
-        for (int k = 0; k < whole; ++k) {
-            start[k] = start[k + 1];
-        }
-        start[whole] = '.';
-        return p;
+        const uint32_t split = powersOfTenInt[count - whole];
+        p = writeDigits(p, digits / split, whole);
+        *p++ = '.';
+        return writeDigits(p, digits % split, count - whole);
     }
     char* start = p;
     p = writeDigits(p + 1, digits, count);
