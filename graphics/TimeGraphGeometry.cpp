@@ -158,7 +158,11 @@ void TimeGraphGeometry::draw(const DisplayFont* font, const Window& window) cons
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, xyz_.data());
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, rgba_.data());
-    if (batched_) drawBatched(font, window);
+    // Depth levels that only rise keep the first-drawn-wins rule when drawn in order, at
+    // any depth precision; batches need every level to stay apart.
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    if (batched_ && depthBits >= 16) drawBatched(font, window);
     else drawInOrder(font, window);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
