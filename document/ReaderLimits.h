@@ -24,11 +24,12 @@ inline constexpr long long MaxValueCount = 1000000;
 inline constexpr long long MaxTotalValues = 50000000;
 
 // Bytes of a name or of a reference to one: entity, link, series, product and input names,
-// and the government, producer, product and link names they refer to.
+// and the government, producer, product and link names they refer to. Checked as each is
+// read; the file is bounded by then, so what was read before is bounded too.
 inline constexpr std::size_t MaxNameBytes = 4096;
 
-// "Link Not found!" reports of one load (unresolved links, product makers, cut cycles)
-// passed on one by one; the rest are counted in one last report.
+// Not a refusal: "Link Not found!" reports of one load (unresolved links, product makers,
+// cut cycles) passed on one by one, the rest counted in one last report.
 inline constexpr long long MaxUnresolvedReports = 100;
 
 // Series and link flows together; each costs a few hundred bytes even when empty.
