@@ -16,7 +16,7 @@ class TextCoverage;
 // old graph on screen. Holds no pointers into the economy.
 class TimeGraphGeometry {
 public:
-    // The window the graph is drawn into, for leaving out names that start off screen.
+    // The window the graph is drawn into, for leaving out names that would draw nothing.
     struct Window {
         int32_t width = 0, height = 0;
         double zoom = 1, panX = 0, panY = 0;
@@ -26,7 +26,8 @@ public:
     bool update(const TalvorEconomy& economy);
 
     // Draws what drawEntitySeries draws for every entity, into the graph's modelview (data
-    // coordinates scaled by window.zoom on every axis) under a less-than depth test.
+    // coordinates scaled by window.zoom on every axis) under a less-than depth test. Names
+    // that start off screen, or land only on pixels earlier names took, are left out.
     void draw(const DisplayFont* font, const Window& window) const;
 
     // False when the results are too large to copy: draw them from the economy then.
