@@ -130,7 +130,7 @@ double peakGrowth(Load&& load)
 
 // Reading, parsing, the registries, name resolution and the loaded state, without the
 // run set-up and the first run that Open goes on to. Iterations are timed as a running
-// program reopening a model; one load before them, with the process's freed memory given
+// program opening one model after another; one load before them, with the process's freed memory given
 // back first, gives the peak (the loaded model counts in it) and the time of a load into
 // fresh memory, which costs a page fault per page first touched.
 void BM_Load(benchmark::State& state)
@@ -146,15 +146,18 @@ void BM_Load(benchmark::State& state)
         cold.stop();
     });
     Stopwatch watch;
+    // As Open replaces a model, the one loaded before goes only after the next is loaded.
+    std::unique_ptr<TalvorEconomy> previous;
     for (auto _ : state) {
         if (failure) {
             state.SkipWithError(failure->c_str());
             break;
         }
-        TalvorEconomy economy;
+        auto economy = std::make_unique<TalvorEconomy>();
         watch.start();
-        failure = loadModelFile(path, economy, nullptr);
+        failure = loadModelFile(path, *economy, nullptr);
         state.SetIterationTime(watch.stop());
+        previous = std::move(economy);
     }
     state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytes));
     state.counters["file_MB"] = bytes / 1e6;
