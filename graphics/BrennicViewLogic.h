@@ -45,7 +45,7 @@ public:
                          std::numeric_limits<double>::quiet_NaN()};
     RenderViewPort viewport;
     // The time graph's series, kept between paints while the document's results stay the
-    // same. fastDrawing off draws straight from the document instead, names off screen too:
+    // same. fastDrawing off draws straight from the document, and what lies off screen too:
     // the same picture, slower.
     TimeGraphGeometry timeGraphGeometry;
     bool fastDrawing = true;

@@ -21,6 +21,16 @@ bool finite3(double x, double y, double z)
 // A route whose size is not a multiple of three has its incomplete last point dropped;
 // a non-finite point ends one strip and the next finite point starts another, so one bad
 // value cannot draw a line across the whole scene.
+void drawSquare()
+{
+    glBegin(GL_LINE_LOOP);
+    glVertex3d(-1, -1, 0);
+    glVertex3d(-1, 1, 0);
+    glVertex3d(1, 1, 0);
+    glVertex3d(1, -1, 0);
+    glEnd();
+}
+
 void drawRoute(const std::vector<double>& route)
 {
     bool open = false;
@@ -37,10 +47,52 @@ void drawRoute(const std::vector<double>& route)
     if (open) glEnd();
 }
 
+// The square's corners about its centre, as drawEntityNode draws them.
+bool squareMayShow(const ClipVolume& volume, const TalvorEntityData& at)
+{
+    const double corners[12] = {at.X - 1, at.Y - 1, at.Z, at.X - 1, at.Y + 1, at.Z,
+                                at.X + 1, at.Y + 1, at.Z, at.X + 1, at.Y - 1, at.Z};
+    return volume.mayShowAny(corners, 4);
+}
+
+// What drawEntityNode draws of the entity, less the parts that lie wholly off screen and
+// so would draw nothing. Returns whether anything was drawn.
+bool drawShownParts(const ClipVolume& volume, const DisplayFont* font, const TalvorEntity& entity)
+{
+    const TalvorEntityData& at = entity.Data;
+    const bool placed = finite3(at.X, at.Y, at.Z);
+    const bool square = placed && squareMayShow(volume, at);
+    const bool name = placed && font && volume.mayHold(at.X, at.Y, at.Z);
+    bool begun = false;
+    auto begin = [&] {
+        if (begun) return;
+        glLineWidth(1.0f);
+        glColor4ub(entity.R, entity.G, entity.B, 255);
+        begun = true;
+    };
+    if (square || name) {
+        begin();
+        glPushMatrix();
+        glTranslated(at.X, at.Y, at.Z);
+        if (square) drawSquare();
+        if (name) {
+            glRasterPos2d(0, 0);
+            font->print(entity.Name);
+        }
+        glPopMatrix();
+    }
+    for (const TalvorEntityLink& link : entity.Links) {
+        if (!volume.mayShowAny(link.Route.data(), link.Route.size() / 3)) continue;
+        begin();
+        drawRoute(link.Route);
+    }
+    return begun;
+}
+
 }  // namespace
 
 void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy& economy,
-                             bool skipHiddenNames)
+                             bool skipHidden)
 {
     const DisplayFont* font = viewport.getFont(RendererOGL::MainFont);
     glEnable(GL_DEPTH_TEST);
@@ -49,13 +101,23 @@ void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy
     glPushMatrix();
     const Vector3& lookAt = viewport.info.lookAt;
     glTranslated(-lookAt.x, -lookAt.y, -lookAt.z);
-    // Names are by far the dearest part of a large diagram, and most lie off screen.
+    if (!skipHidden) {
+        forEachEntity(economy, [&](const TalvorEntity& entity) { drawEntityNode(viewport, font, entity); });
+        glPopMatrix();
+        return;
+    }
+    // In a large diagram most entities lie off screen, and their names cost most.
     const ClipVolume volume = ClipVolume::current();
+    const TalvorEntity* last = nullptr;
     forEachEntity(economy, [&](const TalvorEntity& entity) {
-        const TalvorEntityData& at = entity.Data;
-        const bool shown = !skipHiddenNames || volume.mayHold(at.X, at.Y, at.Z);
-        drawEntityNode(viewport, shown ? font : nullptr, entity);
+        drawShownParts(volume, font, entity);
+        last = &entity;
     });
+    // Left as the last entity left them, as if every one had been drawn.
+    if (last) {
+        glLineWidth(1.0f);
+        glColor4ub(last->R, last->G, last->B, 255);
+    }
     glPopMatrix();
 }
 
@@ -67,12 +129,7 @@ void drawEntityNode(const RenderViewPort&, const DisplayFont* font, const Talvor
     if (finite3(data.X, data.Y, data.Z)) {
         glPushMatrix();
         glTranslated(data.X, data.Y, data.Z);
-        glBegin(GL_LINE_LOOP);
-        glVertex3d(-1, -1, 0);
-        glVertex3d(-1, 1, 0);
-        glVertex3d(1, 1, 0);
-        glVertex3d(1, -1, 0);
-        glEnd();
+        drawSquare();
         glRasterPos2d(0, 0);
         if (font) font->print(entity.Name);
         glPopMatrix();

@@ -8,10 +8,10 @@ class TalvorEntity;
 // The relationship diagram: every entity as a wire square of side 2 at its position with
 // its name beginning at the centre, and every link as its route, all in the entity's
 // colour. Draws into the scene the viewport's drawScene has set up; reads only. With
-// skipHiddenNames, names whose start lies clearly off screen are left out: GL would draw
-// none of them.
+// skipHidden, what lies clearly off screen is left out, as GL would draw none of it:
+// squares and routes wholly beyond one side of the view, and names starting beyond it.
 void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy& economy,
-                             bool skipHiddenNames = true);
+                             bool skipHidden = true);
 
 // One entity and its link routes. font may be none: the name is then left out. A square
 // at a non-finite position, and route points that are not finite, are left out.

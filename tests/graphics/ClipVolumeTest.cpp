@@ -43,3 +43,28 @@ TEST_F(ClipVolumeTest, leavesOutWhatLiesBehindTheEye)
     EXPECT_FALSE(volume.mayHold(100, 0, -10)) << "beside";
     EXPECT_FALSE(volume.mayHold(0, 0, -2000)) << "beyond the far plane";
 }
+
+TEST_F(ClipVolumeTest, aStripShowsUnlessAllItsPointsLieBeyondOneFace)
+{
+    glViewport(0, 0, Width, Height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 100, 0, 50, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const ClipVolume volume = ClipVolume::current();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double across[] = {-50, 25, 0, 150, 25, 0};
+    EXPECT_TRUE(volume.mayShowAny(across, 2)) << "both ends off screen, on either side";
+    const double beyondRight[] = {120, -40, 0, 130, 90, 0, 200, 25, 0};
+    EXPECT_FALSE(volume.mayShowAny(beyondRight, 3));
+    const double justOutside[] = {100.5, 10, 0, 100.5, 40, 0};
+    EXPECT_TRUE(volume.mayShowAny(justOutside, 2)) << "within a few pixels of the edge";
+    const double cornerToCorner[] = {-10, 60, 0, 110, -10, 0};
+    EXPECT_TRUE(volume.mayShowAny(cornerToCorner, 2));
+    const double withBadPoint[] = {120, 10, 0, nan, 25, 0, 130, 40, 0};
+    EXPECT_FALSE(volume.mayShowAny(withBadPoint, 3)) << "a point that is not drawn does not count";
+    const double onlyBad[] = {nan, 0, 0};
+    EXPECT_FALSE(volume.mayShowAny(onlyBad, 1));
+    EXPECT_FALSE(volume.mayShowAny(nullptr, 0));
+}

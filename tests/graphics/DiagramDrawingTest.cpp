@@ -106,14 +106,21 @@ TEST_F(DiagramDrawing, emptyModelStillShowsTheScene)
     EXPECT_GT(lit, 100) << "grid, triad and cursor are drawn without any entity";
 }
 
-TEST_F(DiagramDrawing, skippingNamesOffScreenLeavesThePictureAsItWas)
+TEST_F(DiagramDrawing, skippingWhatLiesOffScreenLeavesThePictureAsItWas)
 {
-    // Entities with long names on and beyond every edge, and behind the camera.
+    // Entities with long names on and beyond every edge, and behind the camera; routes
+    // from each to a far one, some crossing the whole view from off screen to off screen.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int i = -12; i <= 12; ++i)
         for (int j = -9; j <= 9; ++j) {
             const std::string name = "Entity " + std::to_string(i) + "," + std::to_string(j) + " of a long name";
             const Rgb colour{100 + 6 * (i + 12), 100 + 8 * (j + 9), 180};
-            doc.governments[name] = entityAt(name, colour, i * 4.1, j * 3.7, (i * j) % 5 == 0 ? 130 : 0);
+            TalvorEntity e = entityAt(name, colour, i * 4.1, j * 3.7, (i * j) % 5 == 0 ? 130 : 0);
+            TalvorEntityLink link;
+            const double x = e.Data.X, y = e.Data.Y;
+            link.Route = {x, y, 0, x, -y * 1.5, 0, -x * 2, -y * 1.5, 0, -x * 2, nan, 0, -x, y, 0, 7};
+            e.Links.push_back(link);
+            doc.governments[name] = e;
         }
     frames.view.viewport.showHudText = false;
     auto samePicture = [&](const std::string& what) {
@@ -132,4 +139,6 @@ TEST_F(DiagramDrawing, skippingNamesOffScreenLeavesThePictureAsItWas)
     samePicture("panned");
     frames.view.viewport.info.zoom = 3;
     samePicture("zoomed in");
+    frames.view.viewport.info.zoom = 0.3;
+    samePicture("zoomed out");
 }
