@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <tinyxml2.h>
 
@@ -24,17 +26,23 @@ std::string parseFailure(const tinyxml2::XMLDocument& xml)
     return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + "): " + xml.ErrorStr();
 }
 
-// The parser keeps its own copy of the text, so ours goes as soon as it is parsed.
+// The parser reads the file into a buffer of its own, so the text is held once.
 std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XMLDocument& xml)
 {
     if (!hasXmlExtension(path)) {
         return path + ": not a model file: the extension must be .xml";
     }
-    std::string text;
-    if (auto failure = readWholeFile(path, text, ReaderLimits::MaxFileBytes)) {
+    InputFile file;
+    if (auto failure = openRegularFile(path, ReaderLimits::MaxFileBytes, file)) {
         return failure;
     }
-    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+    errno = 0;
+    const tinyxml2::XMLError result = xml.LoadFile(file.get());
+    if (result == tinyxml2::XML_ERROR_FILE_READ_ERROR) {
+        const int error = errno;
+        return path + ": cannot read: " + (error != 0 ? std::strerror(error) : "the file changed while it was read");
+    }
+    if (result != tinyxml2::XML_SUCCESS) {
         return path + ": " + parseFailure(xml);
     }
     return std::nullopt;
