@@ -1,6 +1,7 @@
 // Load, simulation, CSV export and drawing of generated models of 100, 1,000 and 10,000
 // entities, each with its speed-up over the figures measured before the fast paths.
 #include "CBrennicDoc.h"
+#include "HugePageHeap.h"
 #include "ModelFileLoad.h"
 #include "ModelGenerator.h"
 
@@ -21,21 +22,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-// Wall-clock milliseconds per operation measured before any fast path, on the shared
-// 2-core build machine under a load of about 8 (RelWithDebInfo, 100 years, 1024x768),
-// keyed by entity count; 0 where nothing was measured. Loading includes the first run.
-// The 10,000-entity model was refused then: it needs more values than the reader allowed.
+// Wall-clock milliseconds per operation of the first measured version (commit 563162a,
+// its reader's value limit raised so that it takes the 10,000-entity model), measured
+// with this benchmark's version of that day on the idle 2-core development machine,
+// RelWithDebInfo, 100 years, 1024x768, keyed by entity count; 0 where not measured.
+// Its load is the read, the parse and the loader, which then ended with the run set-up,
+// on warm memory as here; cli is the whole `brennic-cli MODEL.xml --csv out.csv`.
 struct Baseline {
-    double load, simulation, csv, diagramFirst, diagram, diagramOrbit, timeGraph;
+    double load, simulation, csv, diagramFirst, diagram, diagramOrbit, timeGraph, cli;
 };
 const std::map<int, Baseline> baselines = {
-    {100, {163.4, 115.2, 96.1, 0, 0, 0, 0}},
-    {1000, {5031, 4727, 2413, 287.1, 86.2, 104.6, 354.2}},
-    {10000, {0, 0, 0, 0, 0, 0, 0}},
+    {1000, {15.1, 604.8, 267.6, 31.3, 12.7, 24.2, 46.2, 780}},
+    {10000, {162.1, 13148, 5960, 85.0, 38.8, 42.1, 546.6, 20200}},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -204,6 +211,42 @@ void BM_CsvExport(benchmark::State& state)
     watch.report(state, &Baseline::csv);
 }
 
+#ifdef BRENNIC_CLI_PATH
+
+// The whole of `brennic-cli MODEL.xml --csv out.csv` in a process of its own, as a user
+// runs it: start-up, load, first run, export and exit, with the process's peak memory.
+void BM_CliCsv(benchmark::State& state)
+{
+    const std::string& model = modelFile(static_cast<int>(state.range(0)));
+    const std::string out = (scratchDir() / "cli.csv").string();
+    std::string program = BRENNIC_CLI_PATH;
+    std::string csvFlag = "--csv";
+    char* arguments[] = {program.data(), const_cast<char*>(model.c_str()), csvFlag.data(),
+                         const_cast<char*>(out.c_str()), nullptr};
+    Stopwatch watch;
+    long peakKb = 0;
+    for (auto _ : state) {
+        watch.start();
+        pid_t child = 0;
+        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+            state.SkipWithError("brennic-cli could not be started");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("brennic-cli failed");
+            break;
+        }
+        state.SetIterationTime(watch.stop());
+        peakKb = std::max(peakKb, usage.ru_maxrss);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
+    watch.report(state, &Baseline::cli);
+}
+
+#endif
+
 #ifdef BRENNIC_BENCH_GRAPHICS
 
 constexpr int FrameWidth = 1024;
@@ -304,6 +347,11 @@ void BM_TimeGraphFrame(benchmark::State& state)
 
 }  // namespace
 
+#ifdef BRENNIC_CLI_PATH
+// First: a child's peak memory counts what its parent held at the spawn, and the bench
+// holds little before the other benchmarks load their models.
+BENCHMARK(BM_CliCsv)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
+#endif
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Simulation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -316,6 +364,8 @@ BENCHMARK(BM_TimeGraphFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    // Measured in-process with the heap the programs themselves start with.
+    restartWithHugePageHeap(argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
