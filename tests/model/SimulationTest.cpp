@@ -322,6 +322,7 @@ void buildAwkwardEconomy(TalvorEconomy& economy)
     TalvorEntityLink& odd = EconomyBuilder::link(d, "Balance", "Expenses", poor);
     odd.UseConstant = true;
     odd.LinkValue = 1;
+    EconomyBuilder::resolveWageLinks(p);
     EconomyBuilder::data(p, "MaxExpense", {4, 3, 2, 1, 0, -1, -2, -3, -4, -5, -6, -7});
     EconomyBuilder::data(d, "PopulationGrowth", {1, -2, 3});
     economy.DataYears = 8;
