@@ -3,6 +3,7 @@
 #include "SeriesAccess.h"
 #include "SeriesNames.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ void TalvorEntity::prepareForRun(uint32_t n)
     Data.forgetCachedSeries();
     flowOrSeries_.clear();
     CountStartedAt = 0;
+    noConstantFlows_ = SeriesCache::enabled() &&
+                       std::none_of(Links.begin(), Links.end(), [](const TalvorEntityLink& l) { return l.UseConstant; });
     std::span<const std::string> names;
     if (entityKindFromType(Type, Kind)) names = seriesNamesOf(Kind);
     for (const std::string& name : names) {

@@ -24,6 +24,7 @@ void TalvorEntity::settle(uint32_t i)
         setValue(Data, SeriesKey::Balance, i, available - h * expenses);
     }
 
+    if (noConstantFlows_) return;
     for (TalvorEntityLink& link : Links)
         if (link.UseConstant) link.flowAt(i) = link.LinkValue;
 }

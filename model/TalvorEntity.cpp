@@ -26,6 +26,7 @@ TalvorEntity& TalvorEntity::operator=(const TalvorEntity& other)
     // What the last run found pointed into the old links and registries.
     flowOrSeries_.clear();
     RunGovernment.forget();
+    noConstantFlows_ = false;
     return *this;
 }
 

@@ -60,4 +60,6 @@ public:
 
 private:
     SeriesCache flowOrSeries_;  // what findSeries(key) found this run
+    // Set by the run set-up when no link holds a constant flow, so settling skips them.
+    bool noConstantFlows_ = false;
 };
