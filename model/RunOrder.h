@@ -19,4 +19,13 @@ struct RunOrder {
     std::vector<Economy> economies;
 
     explicit RunOrder(TalvorEconomy& economy);
+
+    // Consumers, then producers, then governments: the order of a period's phases.
+    template <typename F>
+    void forEachEntity(F&& f) const
+    {
+        for (TalvorEntity* e : consumers) f(*e);
+        for (TalvorEntity* e : producers) f(*e);
+        for (TalvorEntity* e : governments) f(*e);
+    }
 };

@@ -69,7 +69,7 @@ public:
     PinnedRun(const RunOrder& order, std::size_t n) : order_(order)
     {
         if (!SeriesCache::enabled()) return;
-        forEach([n](TalvorEntity& e) {
+        order_.forEachEntity([n](TalvorEntity& e) {
             e.Data.pinRunValues(n);
             for (TalvorEntityLink& link : e.Links)
                 if (link.Flow.Values.size() >= n) link.RunFlow = link.Flow.Values.data();
@@ -77,7 +77,7 @@ public:
     }
     ~PinnedRun()
     {
-        forEach([](TalvorEntity& e) {
+        order_.forEachEntity([](TalvorEntity& e) {
             e.Data.unpinRunValues();
             for (TalvorEntityLink& link : e.Links) link.RunFlow = nullptr;
         });
@@ -86,26 +86,14 @@ public:
     PinnedRun& operator=(const PinnedRun&) = delete;
 
 private:
-    template <typename F>
-    void forEach(F&& f) const
-    {
-        for (const auto* list : {&order_.consumers, &order_.producers, &order_.governments})
-            for (TalvorEntity* e : *list) f(*e);
-    }
     const RunOrder& order_;
 };
 
 void simulatePeriodIn(TalvorEconomy& economy, const RunOrder& order, uint32_t i)
 {
-    auto each = [&order](auto&& f) {
-        for (TalvorEntity* e : order.consumers) f(*e);
-        for (TalvorEntity* e : order.producers) f(*e);
-        for (TalvorEntity* e : order.governments) f(*e);
-    };
-
-    each([i](TalvorEntity& e) { e.startPeriod(i); });
-    each([i](TalvorEntity& e) { e.purchasePhase(i); });
-    each([i](TalvorEntity& e) { e.paymentPhase(i); });
+    order.forEachEntity([i](TalvorEntity& e) { e.startPeriod(i); });
+    order.forEachEntity([i](TalvorEntity& e) { e.purchasePhase(i); });
+    order.forEachEntity([i](TalvorEntity& e) { e.paymentPhase(i); });
 
     for (TalvorEntity* e : order.consumers) {
         e->populationPhase(i);
