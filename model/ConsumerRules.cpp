@@ -23,13 +23,13 @@ void consumerStartPeriod(TalvorEntity& e, uint32_t i)
 namespace {
 
 // Each product link's full basket for every head; the sum is what the consumer plans.
-double planPurchases(TalvorEntity& e, uint32_t i)
+double planPurchases(const PhaseLinks& rows, uint32_t i)
 {
     double planned = 0;
-    for (std::size_t j = 0; j < e.Links.size(); ++j) {
-        if (e.Links[j].TypeCode != LinkType::Products) continue;
-        const double a = e.Links[j].computeAmount(i);
-        e.LinkAmounts[j] += a;
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        if (rows.links[j].TypeCode != LinkType::Products) continue;
+        const double a = rows.links[j].computeAmount(i);
+        rows.amounts[j] += a;
         planned += a;
     }
     return planned;
@@ -46,25 +46,25 @@ double basketsBought(TalvorEntityData& s, double spent, uint32_t p)
     return baskets;
 }
 
-void recordSales(TalvorEntity& e, double r, uint32_t i)
+void recordSales(const PhaseLinks& rows, double r, uint32_t i)
 {
-    for (std::size_t j = 0; j < e.Links.size(); ++j) {
-        TalvorEntityLink& link = e.Links[j];
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        TalvorEntityLink& link = rows.links[j];
         if (link.TypeCode != LinkType::Products) continue;
         const TalvorProduct* product = productOf(link);
         if (!product || product->UnitPrice == 0) continue;
-        addValue(*link.Target, SeriesKey::SalesCount, i, r * e.LinkAmounts[j] / product->UnitPrice);
+        addValue(*link.Target, SeriesKey::SalesCount, i, r * rows.amounts[j] / product->UnitPrice);
     }
 }
 
-void payForProducts(TalvorEntity& e, double r, uint32_t i)
+void payForProducts(TalvorEntity& e, const PhaseLinks& rows, double r, uint32_t i)
 {
-    for (std::size_t j = 0; j < e.Links.size(); ++j) {
-        TalvorEntityLink& link = e.Links[j];
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        TalvorEntityLink& link = rows.links[j];
         if (link.TypeCode != LinkType::Products) continue;
         TalvorProduct* product = productOf(link);
         if (!product) continue;
-        const double v = r * e.LinkAmounts[j];
+        const double v = r * rows.amounts[j];
         post(e.Data, link, v, i, PostTo::Income);
         product->purchase(v, i);
     }
@@ -74,11 +74,11 @@ void payForProducts(TalvorEntity& e, double r, uint32_t i)
 
 void consumerPurchases(TalvorEntity& e, uint32_t i)
 {
-    ensureLinkAmounts(e);
+    const PhaseLinks rows(e);
     TalvorEntityData& s = e.Data;
     const uint32_t p = i - 1;
 
-    double planned = planPurchases(e, i);
+    double planned = planPurchases(rows, i);
     // Income already holds what earlier entities of this period paid, such as wages for
     // their purchases, so registry order shapes what a consumer can afford.
     const double expenses = valueOf(s, SeriesKey::Expenses, i) + planned;
@@ -90,20 +90,20 @@ void consumerPurchases(TalvorEntity& e, uint32_t i)
     }
 
     const double baskets = basketsBought(s, planned, p);
-    recordSales(e, r, i);
+    recordSales(rows, r, i);
     addValue(s, SeriesKey::ProductsPurchased, i, baskets);
-    payForProducts(e, r, i);
+    payForProducts(e, rows, r, i);
 }
 
 void consumerPayments(TalvorEntity& e, uint32_t i)
 {
-    ensureLinkAmounts(e);
+    const PhaseLinks rows(e);
     TalvorEntityData& s = e.Data;
     const uint32_t p = i - 1;
 
     for (LinkType type : {LinkType::Tax, LinkType::StabilityTax, LinkType::ConsumerInvestment})
-        for (std::size_t j = 0; j < e.Links.size(); ++j)
-            if (e.Links[j].TypeCode == type) e.LinkAmounts[j] += e.Links[j].computeAmount(i);
+        for (std::size_t j = 0; j < rows.size(); ++j)
+            if (rows.links[j].TypeCode == type) rows.amounts[j] += rows.links[j].computeAmount(i);
 
     // Only what was already posted counts against the money: the amounts just worked
     // out are scaled by the purchases' shortfall, not by their own.
@@ -112,10 +112,10 @@ void consumerPayments(TalvorEntity& e, uint32_t i)
     double r = 1;
     if (expenses != 0 && expenses > available) r = available / expenses;
 
-    for (std::size_t j = 0; j < e.Links.size(); ++j) {
-        TalvorEntityLink& link = e.Links[j];
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        TalvorEntityLink& link = rows.links[j];
         if (!isResolved(link)) continue;
-        const double v = r * e.LinkAmounts[j];
+        const double v = r * rows.amounts[j];
         if (link.TypeCode == LinkType::Tax || link.TypeCode == LinkType::StabilityTax)
             post(s, link, v, i, PostTo::Income);
         else if (link.TypeCode == LinkType::ConsumerInvestment)

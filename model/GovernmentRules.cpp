@@ -5,21 +5,22 @@
 void governmentStartPeriod(TalvorEntity& e, uint32_t i)
 {
     startPeriodCommon(e, i);
+    const PhaseLinks rows(e);
     TalvorEntityData& s = e.Data;
     const uint32_t p = i - 1;
 
     // With several stability links the last one decides the rate.
-    for (TalvorEntityLink& link : e.Links) {
+    for (TalvorEntityLink& link : rows.links) {
         if (link.TypeCode != LinkType::StabilityPayment || !isResolved(link)) continue;
         const double rate =
             valueOf(*link.Target, SeriesKey::MaxExpense, p) / valueOf(*link.Target, SeriesKey::Count, p);
         setValue(s, SeriesKey::StabiltyRate, i, rate);
     }
 
-    for (std::size_t j = 0; j < e.Links.size(); ++j) {
-        const LinkType type = e.Links[j].TypeCode;
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const LinkType type = rows.links[j].TypeCode;
         if (type == LinkType::Welfare || type == LinkType::StabilityPayment)
-            e.LinkAmounts[j] += e.Links[j].computeAmount(i);
+            rows.amounts[j] += rows.links[j].computeAmount(i);
     }
 
     // Only what was posted before this phase counts; a stable government pays in full.
@@ -29,16 +30,16 @@ void governmentStartPeriod(TalvorEntity& e, uint32_t i)
     if (expenses != 0 && expenses > available)
         r = valueOf(s, SeriesKey::StabilityPercent, i) != 0 ? 1 : available / expenses;
 
-    for (std::size_t j = 0; j < e.Links.size(); ++j) {
-        TalvorEntityLink& link = e.Links[j];
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        TalvorEntityLink& link = rows.links[j];
         if (!isResolved(link)) continue;
         if (link.TypeCode == LinkType::Welfare) {
-            const double v = r * e.LinkAmounts[j];
+            const double v = r * rows.amounts[j];
             post(s, link, v, i, PostTo::Income);
             addValue(*link.Target, SeriesKey::WelfarePayment, i, v);
         } else if (link.TypeCode == LinkType::StabilityPayment) {
             // Handed over as money the consumer already held: no flow, expense or income.
-            addValue(*link.Target, SeriesKey::Balance, p, e.LinkAmounts[j]);
+            addValue(*link.Target, SeriesKey::Balance, p, rows.amounts[j]);
         }
     }
 }

@@ -22,10 +22,10 @@ void capture(TalvorEntity& e)
     }
 }
 
+// Scaled values stay until the run's end replaces them, which then needs no fresh memory.
 void restore(TalvorEntityDataTimeSeries& series)
 {
     series.Values = series.LoadedValues;
-    series.ScaledValues.clear();
 }
 
 // Series created by an earlier run keep their map nodes (others point at them) and

@@ -5,7 +5,9 @@
 
 #include "TalvorEntity.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Steps every kind takes first in phase A: fresh link amounts, carried stability rates.
 void startPeriodCommon(TalvorEntity& e, uint32_t i);
@@ -26,4 +28,23 @@ void governmentCashRelease(TalvorEntity& e, uint32_t i);
 TalvorProduct* productOf(TalvorEntityLink& link);
 
 // Link amounts sized to the links, so a phase never indexes past them.
-void ensureLinkAmounts(TalvorEntity& e);
+inline void ensureLinkAmounts(TalvorEntity& e)
+{
+    if (e.LinkAmounts.size() != e.Links.size()) [[unlikely]]
+        e.LinkAmounts.resize(e.Links.size(), 0.0);
+}
+
+// The links and their amounts of this period, side by side. No phase adds or removes a
+// link, so a phase takes them once rather than through the entity at every step.
+struct PhaseLinks {
+    explicit PhaseLinks(TalvorEntity& e)
+    {
+        ensureLinkAmounts(e);
+        links = e.Links;
+        amounts = e.LinkAmounts;
+    }
+    std::size_t size() const { return links.size(); }
+
+    std::span<TalvorEntityLink> links;
+    std::span<double> amounts;
+};

@@ -2,14 +2,12 @@
 
 #include "SeriesAccess.h"
 
-void ensureLinkAmounts(TalvorEntity& e)
-{
-    if (e.LinkAmounts.size() != e.Links.size()) e.LinkAmounts.resize(e.Links.size(), 0.0);
-}
+#include <algorithm>
 
 void startPeriodCommon(TalvorEntity& e, uint32_t i)
 {
-    e.LinkAmounts.assign(e.Links.size(), 0.0);
+    ensureLinkAmounts(e);
+    std::fill(e.LinkAmounts.begin(), e.LinkAmounts.end(), 0.0);
     const uint32_t p = i - 1;
     setValue(e.Data, SeriesKey::StabilityTaxRate, i, valueOf(e.Data, SeriesKey::StabilityTaxRate, p));
     setValue(e.Data, SeriesKey::StabilityPercent, i, valueOf(e.Data, SeriesKey::StabilityPercent, p));

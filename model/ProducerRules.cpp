@@ -37,14 +37,14 @@ bool isProducerPayment(LinkType type)
 // A producer's payments are never cut in advance; the settlement scales them if short.
 void producerPayments(TalvorEntity& e, uint32_t i)
 {
-    ensureLinkAmounts(e);
-    for (std::size_t j = 0; j < e.Links.size(); ++j)
-        if (isProducerPayment(e.Links[j].TypeCode)) e.LinkAmounts[j] += e.Links[j].computeAmount(i);
+    const PhaseLinks rows(e);
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        if (isProducerPayment(rows.links[j].TypeCode)) rows.amounts[j] += rows.links[j].computeAmount(i);
 
-    for (std::size_t j = 0; j < e.Links.size(); ++j) {
-        TalvorEntityLink& link = e.Links[j];
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        TalvorEntityLink& link = rows.links[j];
         if (!isResolved(link) || !isProducerPayment(link.TypeCode)) continue;
         const PostTo to = link.TypeCode == LinkType::ProducerInvestment ? PostTo::InvestmentInput : PostTo::Income;
-        post(e.Data, link, e.LinkAmounts[j], i, to);
+        post(e.Data, link, rows.amounts[j], i, to);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "TalvorEconomy.h"
 
+#include <cstddef>
 #include <vector>
 
 struct RunOrder {
@@ -24,8 +25,22 @@ struct RunOrder {
     template <typename F>
     void forEachEntity(F&& f) const
     {
-        for (TalvorEntity* e : consumers) f(*e);
-        for (TalvorEntity* e : producers) f(*e);
-        for (TalvorEntity* e : governments) f(*e);
+        visit(consumers, f);
+        visit(producers, f);
+        visit(governments, f);
+    }
+
+    // f on each entity of the list in turn. A phase visits too many entities for the
+    // caches to keep them between phases, so the memory of one a few places ahead is
+    // asked for while f works on the current one.
+    template <typename F>
+    static void visit(const std::vector<TalvorEntity*>& list, F&& f)
+    {
+        constexpr std::size_t ahead = 4;
+        const std::size_t n = list.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j + ahead < n) list[j + ahead]->prefetchRunState();
+            f(*list[j]);
+        }
     }
 };

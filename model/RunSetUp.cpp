@@ -4,6 +4,7 @@
 #include "SeriesNames.h"
 
 #include <algorithm>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,10 +12,26 @@
 
 namespace {
 
-// The names as keys of the series map, made once rather than for every entity of every run.
+// The names as keys of the series map, in its order, made once rather than for every
+// entity of every run.
 std::vector<std::string> keysOf(std::span<const std::string_view> names)
 {
-    return {names.begin(), names.end()};
+    std::vector<std::string> keys(names.begin(), names.end());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// getSeries of each name, in one walk along the map since both are in the same order.
+template <typename F>
+void forEachSeriesNamed(std::map<std::string, TalvorEntityDataTimeSeries>& series,
+                        std::span<const std::string> sortedNames, F&& f)
+{
+    auto it = series.begin();
+    for (const std::string& name : sortedNames) {
+        while (it != series.end() && it->first < name) ++it;
+        if (it == series.end() || it->first != name) it = series.emplace_hint(it, name, TalvorEntityDataTimeSeries{});
+        f(it->first, it->second);
+    }
 }
 
 std::span<const std::string> seriesNamesOf(EntityKind kind)
@@ -42,14 +59,13 @@ void TalvorEntity::prepareForRun(uint32_t n)
                        std::none_of(Links.begin(), Links.end(), [](const TalvorEntityLink& l) { return l.UseConstant; });
     std::span<const std::string> names;
     if (entityKindFromType(Type, Kind)) names = seriesNamesOf(Kind);
-    for (const std::string& name : names) {
-        TalvorEntityDataTimeSeries& s = Data.getSeries(name);
+    forEachSeriesNamed(Data.Series, names, [&](const std::string& name, TalvorEntityDataTimeSeries& s) {
         s.resizeValues(n);
         s.R = R;
         s.G = G;
         s.B = B;
         s.Name = name;
-    }
+    });
     for (TalvorEntityLink& link : Links) {
         link.Flow.resizeValues(n);
         link.RunProduct.set(link.findProduct());

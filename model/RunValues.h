@@ -23,6 +23,11 @@ public:
     double* find(SeriesKey key) const { return slots_[static_cast<std::size_t>(key)]; }
     void pin(SeriesKey key, double* values) { slots_[static_cast<std::size_t>(key)] = values; }
     void unpinAll() { slots_.fill(nullptr); }
+    void prefetch() const
+    {
+        const char* from = reinterpret_cast<const char*>(slots_.data());
+        for (std::size_t at = 0; at < sizeof slots_; at += 64) __builtin_prefetch(from + at);
+    }
 
 private:
     std::array<double*, SeriesKeyCount> slots_{};

@@ -95,15 +95,15 @@ void simulatePeriodIn(TalvorEconomy& economy, const RunOrder& order, uint32_t i)
     order.forEachEntity([i](TalvorEntity& e) { e.purchasePhase(i); });
     order.forEachEntity([i](TalvorEntity& e) { e.paymentPhase(i); });
 
-    for (TalvorEntity* e : order.consumers) {
-        e->populationPhase(i);
-        addToGovernmentCount(economy, *e, i);
-    }
-    for (TalvorEntity* e : order.producers) e->populationPhase(i);
-    for (TalvorEntity* e : order.governments) e->populationPhase(i);
+    RunOrder::visit(order.consumers, [&](TalvorEntity& e) {
+        e.populationPhase(i);
+        addToGovernmentCount(economy, e, i);
+    });
+    RunOrder::visit(order.producers, [i](TalvorEntity& e) { e.populationPhase(i); });
+    RunOrder::visit(order.governments, [i](TalvorEntity& e) { e.populationPhase(i); });
 
-    for (TalvorEntity* e : order.consumers) e->settle(i);
-    for (TalvorEntity* e : order.producers) e->settle(i);
+    RunOrder::visit(order.consumers, [i](TalvorEntity& e) { e.settle(i); });
+    RunOrder::visit(order.producers, [i](TalvorEntity& e) { e.settle(i); });
 
     for (const RunOrder::Economy& g : order.economies) totalEconomy(g, i);
 }
@@ -112,15 +112,25 @@ void simulatePeriodIn(TalvorEconomy& economy, const RunOrder& order, uint32_t i)
 
 void TalvorEconomy::runSimulation()
 {
-    if (hasLoadedState_) restoreLoadedState();
-    setUpRun(Timescale, DataYears);
-    const RunOrder order(*this);
-    {
+    try {
+        if (hasLoadedState_) restoreLoadedState();
+        setUpRun(Timescale, DataYears);
+        const RunOrder order(*this);
         const PinnedRun pinned(order, static_cast<std::size_t>(PeriodCount));
         for (int32_t i = 1; i < PeriodCount; ++i) {
             simulatePeriodIn(*this, order, static_cast<uint32_t>(i));
             if (progress) progress(i, PeriodCount);
         }
+    } catch (...) {
+        // A run that stops part-way leaves no earlier run's picture to pass for its own.
+        auto forget = [](TalvorEntity& e) {
+            for (TalvorEntityLink& link : e.Links) link.Flow.ScaledValues.clear();
+            for (auto& [name, series] : e.Data.Series) series.ScaledValues.clear();
+        };
+        forEachIn(governments, forget);
+        forEachIn(producers, forget);
+        forEachIn(consumers, forget);
+        throw;
     }
 
     double m = MaxCash;

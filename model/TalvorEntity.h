@@ -11,6 +11,10 @@
 
 // One economic agent: a consumer, a producer or a government.
 class TalvorEntity {
+    // Read by every settlement, so it shares the first cache line with Kind and Links.
+    // Set by the run set-up when no link holds a constant flow, so settling skips them.
+    bool noConstantFlows_ = false;
+
 public:
     TalvorEntity() = default;
     TalvorEntity(const TalvorEntity& other) = default;
@@ -49,6 +53,12 @@ public:
 
     // Per-entity run set-up for n periods: the kind's series, colours, period 0.
     void prepareForRun(uint32_t n);
+    // Asks for what a period reads first of this entity, ahead of its use; changes nothing.
+    void prefetchRunState() const
+    {
+        __builtin_prefetch(this);
+        Data.prefetchRunValues();
+    }
     // Period settlement: balance from inflows and expenses, short entities' flows scaled.
     void settle(uint32_t i);
 
@@ -60,6 +70,4 @@ public:
 
 private:
     SeriesCache flowOrSeries_;  // what findSeries(key) found this run
-    // Set by the run set-up when no link holds a constant flow, so settling skips them.
-    bool noConstantFlows_ = false;
 };

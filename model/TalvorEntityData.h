@@ -51,6 +51,7 @@ public:
     // Pins every existing series of a key that holds at least n values; see RunValues.
     void pinRunValues(std::size_t n);
     void unpinRunValues() { runValues_.unpinAll(); }
+    void prefetchRunValues() const { runValues_.prefetch(); }
 
     void addExpenses(double amount, std::size_t i) { cell(SeriesKey::Expenses, i) += amount; }
     void addIncome(double amount, std::size_t i) { cell(SeriesKey::Income, i) += amount; }

@@ -1,5 +1,7 @@
 #include "TalvorEntityDataTimeSeries.h"
 
+#include <cstring>
+
 // Value-initialised growth is zeros, and fills as one block.
 void TalvorEntityDataTimeSeries::growTo(std::size_t n)
 {
@@ -13,8 +15,19 @@ void TalvorEntityDataTimeSeries::resizeValues(std::size_t n)
 
 void TalvorEntityDataTimeSeries::rescale(double scale)
 {
-    ScaledValues.resize(Values.size());
-    const double* __restrict from = Values.data();
-    double* __restrict to = ScaledValues.data();
-    for (std::size_t j = 0, n = Values.size(); j < n; ++j) to[j] = from[j] / scale;
+    // Two quotients at a time; each is the same correctly rounded division as alone.
+    using Pair = double __attribute__((vector_size(16)));
+    const std::size_t n = Values.size();
+    ScaledValues.resize(n);
+    const double* from = Values.data();
+    double* to = ScaledValues.data();
+    const Pair divisor = {scale, scale};
+    std::size_t j = 0;
+    for (; j + 2 <= n; j += 2) {
+        Pair v;
+        std::memcpy(&v, from + j, sizeof v);
+        v /= divisor;
+        std::memcpy(to + j, &v, sizeof v);
+    }
+    for (; j < n; ++j) to[j] = from[j] / scale;
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,26 @@ TEST(Series, rescaleDividesIntoScaledValuesOnly)
     s.rescale(2);
     EXPECT_EQ(s.ScaledValues, (std::vector<double>{2, 3}));
     EXPECT_EQ(s.Values, (std::vector<double>{4, 6}));
+}
+
+TEST(Series, rescaleGivesEveryValueTheQuotientOfDividingItAlone)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<double> values = {1, -0.0, 1e308, -7.25, inf, std::nan(""), tiny, 3, 1.0 / 3};
+    for (double scale : {3.0, 0.1, -2.5, 0.0, 1e-300}) {
+        // Every length, so each value falls in both the paired and the single steps.
+        for (std::size_t n = 0; n <= values.size(); ++n) {
+            TalvorEntityDataTimeSeries s;
+            s.Values.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+            s.rescale(scale);
+            ASSERT_EQ(s.ScaledValues.size(), n);
+            for (std::size_t j = 0; j < n; ++j) {
+                const double alone = values[j] / scale;
+                EXPECT_EQ(std::memcmp(&s.ScaledValues[j], &alone, sizeof alone), 0) << values[j] << " / " << scale;
+            }
+        }
+    }
 }
 
 TEST(Series, valueAtGrowsAShortSeriesWithZeros)

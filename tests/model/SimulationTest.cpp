@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,25 @@ TEST_F(Registries, progressIsReportedAfterEachPeriod)
     economy.progress = [&](int32_t i, int32_t n) { calls.emplace_back(i, n); };
     economy.runSimulation();
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}}));
+}
+
+TEST_F(Registries, aRunThatStopsPartWayDrawsNoEarlierRunAndLeavesTheNextWhole)
+{
+    TalvorEntity& consumer = economy.consumers["A"]["a1"];
+    economy.runSimulation();
+    const std::vector<double> balances = consumer.Data.getSeries("Balance").Values;
+    ASSERT_FALSE(consumer.Data.getSeries("Balance").ScaledValues.empty());
+
+    economy.progress = [](int32_t i, int32_t) {
+        if (i == 2) throw std::runtime_error("stopped");
+    };
+    EXPECT_THROW(economy.runSimulation(), std::runtime_error);
+    for (const auto& [name, series] : consumer.Data.Series) EXPECT_TRUE(series.ScaledValues.empty()) << name;
+
+    economy.progress = nullptr;
+    economy.runSimulation();
+    EXPECT_EQ(consumer.Data.getSeries("Balance").Values, balances);
+    EXPECT_EQ(consumer.Data.getSeries("Balance").ScaledValues.size(), balances.size());
 }
 
 TEST_F(Registries, lookUpsFindWithoutInserting)
