@@ -108,6 +108,19 @@ void simulatePeriodIn(TalvorEconomy& economy, const RunOrder& order, uint32_t i)
     for (const RunOrder::Economy& g : order.economies) totalEconomy(g, i);
 }
 
+// Every series the run scales for drawing: each entity's link flows and series, governments first.
+template <typename F>
+void forEachScaledSeries(TalvorEconomy& economy, F f)
+{
+    auto each = [&f](TalvorEntity& e) {
+        for (TalvorEntityLink& link : e.Links) f(link.Flow);
+        for (auto& [name, series] : e.Data.Series) f(series);
+    };
+    forEachIn(economy.governments, each);
+    forEachIn(economy.producers, each);
+    forEachIn(economy.consumers, each);
+}
+
 }  // namespace
 
 void TalvorEconomy::runSimulation()
@@ -123,13 +136,7 @@ void TalvorEconomy::runSimulation()
         }
     } catch (...) {
         // A run that stops part-way leaves no earlier run's picture to pass for its own.
-        auto forget = [](TalvorEntity& e) {
-            for (TalvorEntityLink& link : e.Links) link.Flow.ScaledValues.clear();
-            for (auto& [name, series] : e.Data.Series) series.ScaledValues.clear();
-        };
-        forEachIn(governments, forget);
-        forEachIn(producers, forget);
-        forEachIn(consumers, forget);
+        forEachScaledSeries(*this, [](TalvorEntityDataTimeSeries& series) { series.ScaledValues.clear(); });
         throw;
     }
 
@@ -141,13 +148,7 @@ void TalvorEconomy::runSimulation()
     MaxTotalCash = m;
     MaxCash = m / 100;
 
-    auto rescale = [this](TalvorEntity& e) {
-        for (TalvorEntityLink& link : e.Links) link.Flow.rescale(MaxCash);
-        for (auto& [name, series] : e.Data.Series) series.rescale(MaxCash);
-    };
-    forEachIn(governments, rescale);
-    forEachIn(producers, rescale);
-    forEachIn(consumers, rescale);
+    forEachScaledSeries(*this, [this](TalvorEntityDataTimeSeries& series) { series.rescale(MaxCash); });
 }
 
 void TalvorEconomy::setUpRun(int32_t kind, double years)
