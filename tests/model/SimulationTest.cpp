@@ -363,29 +363,59 @@ void expectSameSeries(TalvorEntity& a, TalvorEntity& b)
     for (std::size_t j = 0; j < a.Links.size(); ++j) EXPECT_EQ(a.Links[j].Flow.Values, b.Links[j].Flow.Values);
 }
 
+void expectSameEconomies(TalvorEconomy& fast, TalvorEconomy& plain)
+{
+    EXPECT_EQ(fast.MaxTotalCash, plain.MaxTotalCash);
+    expectSameSeries(fast.governments["G"], plain.governments["G"]);
+    expectSameSeries(fast.governments["Poor"], plain.governments["Poor"]);
+    expectSameSeries(fast.producers["G"]["P"], plain.producers["G"]["P"]);
+    expectSameSeries(fast.producers["Poor"]["Q"], plain.producers["Poor"]["Q"]);
+    expectSameSeries(fast.consumers["G"]["C"], plain.consumers["G"]["C"]);
+    expectSameSeries(fast.consumers["Poor"]["D"], plain.consumers["Poor"]["D"]);
+}
+
+void runPlainly(TalvorEconomy& economy)
+{
+    SeriesCache::setEnabled(false);
+    economy.runSimulation();
+    SeriesCache::setEnabled(true);
+}
+
 }  // namespace
 
 TEST(Simulation, directValuesAndPlainLookUpsGiveTheSameRun)
 {
+    // Runs of one period, of a few, and of more than any loaded series holds.
+    for (double years : {1.0, 7.0, 8.0, 9.0, 23.0}) {
+        SCOPED_TRACE(years);
+        TalvorEconomy fast, plain;
+        buildAwkwardEconomy(fast);
+        buildAwkwardEconomy(plain);
+        fast.DataYears = plain.DataYears = years;
+        fast.captureLoadedState();
+        plain.captureLoadedState();
+        for (int run = 0; run < 2; ++run) {
+            fast.runSimulation();
+            runPlainly(plain);
+            expectSameEconomies(fast, plain);
+        }
+        // The lazily made series grew only as far as the rules reached, and the long one kept its tail.
+        if (years > 1) EXPECT_EQ(fast.producers["Poor"]["Q"].Data.Series.count("MaxExpense"), 1u);
+        if (years == 8) EXPECT_EQ(fast.producers["G"]["P"].Data.getSeries("MaxExpense").Values.size(), 12u);
+    }
+}
+
+TEST(Simulation, withoutLoadedStateARunStartsFromWhatTheLastOneLeftBothWays)
+{
     TalvorEconomy fast, plain;
     buildAwkwardEconomy(fast);
     buildAwkwardEconomy(plain);
-    fast.captureLoadedState();
-    plain.captureLoadedState();
+    fast.DataYears = plain.DataYears = 23;
     for (int run = 0; run < 2; ++run) {
         fast.runSimulation();
-        SeriesCache::setEnabled(false);
-        plain.runSimulation();
-        SeriesCache::setEnabled(true);
-        EXPECT_EQ(fast.MaxTotalCash, plain.MaxTotalCash);
-        expectSameSeries(fast.governments["G"], plain.governments["G"]);
-        expectSameSeries(fast.governments["Poor"], plain.governments["Poor"]);
-        expectSameSeries(fast.producers["G"]["P"], plain.producers["G"]["P"]);
-        expectSameSeries(fast.producers["Poor"]["Q"], plain.producers["Poor"]["Q"]);
-        expectSameSeries(fast.consumers["G"]["C"], plain.consumers["G"]["C"]);
-        expectSameSeries(fast.consumers["Poor"]["D"], plain.consumers["Poor"]["D"]);
+        runPlainly(plain);
+        expectSameEconomies(fast, plain);
     }
-    // The lazily made series grew only as far as the rules reached, and the long one kept its tail.
-    EXPECT_EQ(fast.producers["Poor"]["Q"].Data.Series.count("MaxExpense"), 1u);
-    EXPECT_EQ(fast.producers["G"]["P"].Data.getSeries("MaxExpense").Values.size(), 12u);
+    // The second run added to what the first left in the series.
+    EXPECT_NE(fast.consumers["G"]["C"].Data.getSeries("Income").Values.at(20), 0);
 }
