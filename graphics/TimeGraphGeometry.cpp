@@ -10,6 +10,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -112,13 +113,6 @@ void TimeGraphGeometry::build(const TalvorEconomy& economy)
 
     batched_ = series_.size() <= MaxBatched;
     for (std::size_t k = 0; k < series_.size(); ++k) addVertices(series_[k], batched_ ? eyeZ(k) : 0.0f);
-
-    for (const Series& s : series_) {
-        auto& first = s.wide ? wideFirst_ : narrowFirst_;
-        auto& count = s.wide ? wideCount_ : narrowCount_;
-        first.insert(first.end(), runFirst_.begin() + s.firstRun, runFirst_.begin() + s.firstRun + s.runCount);
-        count.insert(count.end(), runCount_.begin() + s.firstRun, runCount_.begin() + s.firstRun + s.runCount);
-    }
 }
 
 // The plottable points become vertices; a point that is not plottable ends a line strip.
@@ -169,16 +163,86 @@ void TimeGraphGeometry::draw(const DisplayFont* font, const Window& window) cons
     glPopMatrix();
 }
 
+// Series lie in drawing order, nearer first, so a piece whose every pixel an earlier
+// series' point holds fails the depth test; one that only the same series' points hold
+// would set the colour and depth they set. Neither changes the picture when left out.
+void TimeGraphGeometry::findShown(const Window& window) const
+{
+    Shown& shown = shown_;
+    shown.coverage.reset(window.width, window.height);
+    shown.points.clear();
+    shown.wideFirst.clear();
+    shown.wideCount.clear();
+    shown.narrowFirst.clear();
+    shown.narrowCount.clear();
+    // Where GL puts a vertex, give or take its single precision and its sub-pixel grid.
+    const double offsetX = window.width * 0.5 - window.zoom * window.panX;
+    const double offsetY = window.height * 0.5 - window.zoom * window.panY;
+    const double baseSlack =
+        1.0 / 32 + 1e-6 * (std::fabs(offsetX) + std::fabs(offsetY) + window.width + window.height);
+    for (const Series& s : series_) {
+        shown.at.resize(s.vertexCount * 3);
+        for (std::size_t j = 0; j < s.vertexCount; ++j) {
+            const float* v = &xyz_[(s.firstVertex + j) * 3];
+            const double x = window.zoom * v[0];
+            const double y = window.zoom * v[1];
+            double* at = &shown.at[j * 3];
+            at[0] = offsetX + x;
+            at[1] = offsetY + y;
+            at[2] = baseSlack + 1e-6 * (std::fabs(x) + std::fabs(y));
+            uint64_t vertex = 0;
+            std::memcpy(&vertex, v, sizeof vertex);
+            if (shown.coverage.addPoint(at[0], at[1], at[2], vertex))
+                shown.points.push_back(static_cast<uint32_t>(s.firstVertex + j));
+        }
+        addShownPieces(s);
+    }
+}
+
+// Each line strip of the series, less the segments covered: what remains of a strip is
+// drawn as shorter strips, as GL draws every segment of a strip on its own.
+void TimeGraphGeometry::addShownPieces(const Series& s) const
+{
+    Shown& shown = shown_;
+    auto& first = s.wide ? shown.wideFirst : shown.narrowFirst;
+    auto& count = s.wide ? shown.wideCount : shown.narrowCount;
+    auto piece = [&](std::size_t from, std::size_t to) {
+        first.push_back(static_cast<int32_t>(s.firstVertex + from));
+        count.push_back(static_cast<int32_t>(to - from + 1));
+    };
+    for (std::size_t r = s.firstRun; r < s.firstRun + s.runCount; ++r) {
+        const std::size_t begin = static_cast<std::size_t>(runFirst_[r]) - s.firstVertex;
+        const std::size_t end = begin + static_cast<std::size_t>(runCount_[r]);
+        std::size_t start = end;  // none open
+        for (std::size_t j = begin; j + 1 < end; ++j) {
+            const double* a = &shown.at[j * 3];
+            const double* b = &shown.at[(j + 1) * 3];
+            if (!shown.coverage.coversLine(a[0], a[1], b[0], b[1], std::max(a[2], b[2]))) {
+                if (start == end) start = j;
+                continue;
+            }
+            if (start != end) piece(start, j);
+            start = end;
+        }
+        if (start != end) piece(start, end - 1);
+    }
+}
+
 void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& window) const
 {
+    findShown(window);
+    const Shown& shown = shown_;
     glLineWidth(3.0f);
-    if (!wideFirst_.empty())
-        glMultiDrawArrays(GL_LINE_STRIP, wideFirst_.data(), wideCount_.data(), static_cast<GLsizei>(wideFirst_.size()));
+    if (!shown.wideFirst.empty())
+        glMultiDrawArrays(GL_LINE_STRIP, shown.wideFirst.data(), shown.wideCount.data(),
+                          static_cast<GLsizei>(shown.wideFirst.size()));
     glLineWidth(1.0f);
-    if (!narrowFirst_.empty())
-        glMultiDrawArrays(GL_LINE_STRIP, narrowFirst_.data(), narrowCount_.data(), static_cast<GLsizei>(narrowFirst_.size()));
+    if (!shown.narrowFirst.empty())
+        glMultiDrawArrays(GL_LINE_STRIP, shown.narrowFirst.data(), shown.narrowCount.data(),
+                          static_cast<GLsizei>(shown.narrowFirst.size()));
     glPointSize(3.0f);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(xyz_.size() / 3));
+    if (!shown.points.empty())
+        glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.points.size()), GL_UNSIGNED_INT, shown.points.data());
     // A series' name comes after its own line and points, which share its depth: names
     // go last so that those stay on top, as they did when drawn first.
     glDisableClientState(GL_COLOR_ARRAY);

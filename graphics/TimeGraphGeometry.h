@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PointCoverage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +39,9 @@ public:
     // Whether the series are told apart by depth (drawn in a few batches) rather than by
     // drawing order (one series after another); false only past the depth buffer's levels.
     bool batched() const { return batched_; }
+    // Points the last batched draw handed to GL, of all the points kept.
+    std::size_t pointsDrawn() const { return shown_.points.size(); }
+    std::size_t pointCount() const { return xyz_.size() / 3; }
 
 private:
     struct Series {
@@ -52,6 +57,17 @@ private:
     bool matches(const TalvorEconomy& economy) const;
     void build(const TalvorEconomy& economy);
     void addVertices(Series& series, float z);
+    // The points and line pieces of a batched draw that may set a pixel in the window:
+    // what lands only on pixels that points of the same or an earlier series took is
+    // left out. Worked out afresh for every frame, in arrays kept between frames.
+    struct Shown {
+        PointCoverage coverage;
+        std::vector<uint32_t> points;
+        std::vector<int32_t> wideFirst, wideCount, narrowFirst, narrowCount;
+        std::vector<double> at;  // window x, y and slack of each vertex of one series
+    };
+    void findShown(const Window& window) const;
+    void addShownPieces(const Series& series) const;
     void drawBatched(const DisplayFont* font, const Window& window) const;
     void drawInOrder(const DisplayFont* font, const Window& window) const;
     void drawName(const DisplayFont* font, const Window& window, const Series& series,
@@ -67,5 +83,5 @@ private:
     std::vector<uint8_t> rgba_;
     std::vector<int32_t> runFirst_;         // line strips: first vertex and count
     std::vector<int32_t> runCount_;
-    std::vector<int32_t> wideFirst_, wideCount_, narrowFirst_, narrowCount_;
+    mutable Shown shown_;
 };

@@ -181,3 +181,36 @@ TEST_F(TimeGraphCache, namesPiledOnEachOtherDrawThePlainPicture)
         expectCachedIsPlain("zoom " + std::to_string(zoom));
     }
 }
+
+TEST_F(TimeGraphCache, pointsAndLinesUnderEarlierSeriesAreLeftOutUnseen)
+{
+    // Hundreds of series on whole-year times, crowded into a few values, many of them 0
+    // and many repeated exactly: most of their points and some line pieces land only on
+    // pixels that earlier series took, on pixel edges as often as not.
+    for (int k = 0; k < 300; ++k) {
+        std::vector<double> values(40);
+        for (int i = 0; i < 40; ++i) {
+            const int kind = (k * 7 + i * 3) % 11;
+            values[i] = kind < 4 ? 0.0 : kind < 7 ? 2.5 * (kind - 3) : (k % 13) * 0.37 + i * 0.05;
+        }
+        if (k % 17 == 0) values[k % 40] = NaN;
+        addSeries("Q" + std::to_string(k), k % 4 ? "Balance" : "Income", k, values);
+    }
+    struct View {
+        double zoom, panX, panY;
+    };
+    for (const View v : {View{1, 0, 0}, View{1, 20, 3}, View{0.5, 0, 0}, View{1.4, 13.3, 2.2}, View{2, 10, 1},
+                         View{3.7, 5, 4}, View{16, 10.03, 2.5}, View{0.07, 300, 60}}) {
+        frames.view.graphZoom = v.zoom;
+        frames.view.graphPanX = v.panX;
+        frames.view.graphPanY = v.panY;
+        expectCachedIsPlain("zoom " + std::to_string(v.zoom) + " pan " + std::to_string(v.panX));
+    }
+    frames.view.graphZoom = 1;
+    frames.view.graphPanX = 0;
+    frames.view.graphPanY = 0;
+    frame(true);
+    const TimeGraphGeometry& geometry = frames.view.timeGraphGeometry;
+    ASSERT_TRUE(geometry.batched());
+    EXPECT_LT(geometry.pointsDrawn() * 2, geometry.pointCount()) << "hidden points are still drawn";
+}

@@ -1,0 +1,112 @@
+#include "PointCoverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A fragment of a line no wider than 3 has its centre within 1.5 pixels of the line
+// across it and within half a pixel of its ends along it; 2 holds for both directions.
+constexpr double LineReach = 2.0;
+// Lines spanning more rows than this are drawn without looking: the look would cost more
+// than it could save.
+constexpr int64_t MaxRowsLookedAt = 48;
+
+// Far beyond any window, yet exact as an integer: positions are cut to it before they
+// become cell numbers.
+constexpr double FarCell = 1099511627776.0;  // 2^40
+
+int64_t cellAt(double v)
+{
+    if (!(v > -FarCell)) return static_cast<int64_t>(-FarCell);
+    if (!(v < FarCell)) return static_cast<int64_t>(FarCell);
+    return static_cast<int64_t>(v);
+}
+
+// No vertex: the bits of two single-precision NaNs, which no plotted point has.
+constexpr uint64_t NoVertex = ~uint64_t{0};
+
+uint64_t maskFrom(int64_t bit) { return ~uint64_t{0} << bit; }
+uint64_t maskUpTo(int64_t bit) { return bit == 63 ? ~uint64_t{0} : (uint64_t{1} << (bit + 1)) - 1; }
+
+}  // namespace
+
+void PointCoverage::reset(int32_t width, int32_t height)
+{
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    words_ = (static_cast<std::size_t>(width_) + 63) / 64;
+    bits_.assign(words_ * static_cast<std::size_t>(height_), 0);
+    lastVertex_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), NoVertex);
+}
+
+PointCoverage::Span PointCoverage::cellsNear(double lo, double hi, double reach, double slack)
+{
+    return {cellAt(std::ceil(lo - reach - slack - 0.5)), cellAt(std::floor(hi + reach + slack - 0.5))};
+}
+
+bool PointCoverage::taken(int64_t row, Span columns) const
+{
+    if (row < 0 || row >= height_) return true;
+    const int64_t from = std::max<int64_t>(columns.from, 0);
+    const int64_t to = std::min<int64_t>(columns.to, width_ - 1);
+    const uint64_t* words = bits_.data() + static_cast<std::size_t>(row) * words_;
+    for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) {
+        uint64_t want = ~uint64_t{0};
+        if (w == from / 64) want &= maskFrom(from % 64);
+        if (w == to / 64) want &= maskUpTo(to % 64);
+        if ((words[w] & want) != want) return false;
+    }
+    return true;
+}
+
+void PointCoverage::take(int64_t row, Span columns)
+{
+    if (row < 0 || row >= height_) return;
+    const int64_t from = std::max<int64_t>(columns.from, 0);
+    const int64_t to = std::min<int64_t>(columns.to, width_ - 1);
+    uint64_t* words = bits_.data() + static_cast<std::size_t>(row) * words_;
+    for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) {
+        uint64_t want = ~uint64_t{0};
+        if (w == from / 64) want &= maskFrom(from % 64);
+        if (w == to / 64) want &= maskUpTo(to % 64);
+        words[w] |= want;
+    }
+}
+
+bool PointCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
+{
+    // An odd-sized point sets the 3 by 3 pixels around the cell its position falls in.
+    // Within slack of a cell's edge either cell may be that one: the point may set the
+    // pixels around both, and surely sets only those around both.
+    const int64_t left = cellAt(std::floor(x - slack));
+    const int64_t right = cellAt(std::floor(x + slack));
+    const int64_t bottom = cellAt(std::floor(y - slack));
+    const int64_t top = cellAt(std::floor(y + slack));
+    const Span mayColumns{left - 1, right + 1};
+    if (mayColumns.to < 0 || mayColumns.from >= width_ || top + 1 < 0 || bottom - 1 >= height_) return false;
+    if (right - left > 1 || top - bottom > 1) return true;
+
+    bool shows = false;
+    for (int64_t r = bottom - 1; r <= top + 1 && !shows; ++r) shows = !taken(r, mayColumns);
+    if (shows && (left != right || bottom != top) && left >= 0 && left < width_ && bottom >= 0 && bottom < height_) {
+        uint64_t& last = lastVertex_[static_cast<std::size_t>(bottom) * static_cast<std::size_t>(width_) +
+                                     static_cast<std::size_t>(left)];
+        if (last == vertex) shows = false;
+        last = vertex;
+    }
+    for (int64_t r = top - 1; r <= bottom + 1; ++r) take(r, {right - 1, left + 1});
+    return shows;
+}
+
+bool PointCoverage::coversLine(double x0, double y0, double x1, double y1, double slack) const
+{
+    const Span columns = cellsNear(std::min(x0, x1), std::max(x0, x1), LineReach, slack);
+    const Span rows = cellsNear(std::min(y0, y1), std::max(y0, y1), LineReach, slack);
+    const int64_t top = std::min<int64_t>(rows.to, height_ - 1);
+    const int64_t bottom = std::max<int64_t>(rows.from, 0);
+    if (top - bottom >= MaxRowsLookedAt) return false;
+    for (int64_t r = bottom; r <= top; ++r)
+        if (!taken(r, columns)) return false;
+    return true;
+}

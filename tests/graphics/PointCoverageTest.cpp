@@ -1,0 +1,64 @@
+#include "PointCoverage.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+constexpr double Slack = 1.0 / 32;
+
+}  // namespace
+
+TEST(PointCoverage, aPointKnownExactlyTakesItsNinePixelsAndAnEqualOneShowsNothing)
+{
+    PointCoverage coverage;
+    coverage.reset(20, 20);
+    EXPECT_TRUE(coverage.addPoint(10.5, 10.5, Slack, 1));
+    EXPECT_FALSE(coverage.addPoint(10.2, 10.8, Slack, 2)) << "same cell, same nine pixels";
+    EXPECT_TRUE(coverage.addPoint(11.5, 10.5, Slack, 3)) << "one column further";
+    EXPECT_FALSE(coverage.addPoint(11.5, 10.5, Slack, 3));
+}
+
+TEST(PointCoverage, onACellsEdgeAPointTakesOnlyWhatEitherNeighbourWouldSet)
+{
+    PointCoverage coverage;
+    coverage.reset(20, 20);
+    // Exactly on the edge between columns 9 and 10: GL may centre it in either.
+    EXPECT_TRUE(coverage.addPoint(10.0, 10.5, Slack, 1));
+    EXPECT_TRUE(coverage.addPoint(10.0, 10.5, Slack, 2)) << "another vertex may lie a pixel over";
+    EXPECT_FALSE(coverage.addPoint(10.0, 10.5, Slack, 2)) << "the very same vertex lands where it did";
+    // The edge points took only columns 9 and 10, the ones both placements set...
+    EXPECT_TRUE(coverage.addPoint(10.5, 10.5, Slack, 3));
+    // ...so only once 8 and 11 are taken too is every pixel an edge point may set.
+    EXPECT_TRUE(coverage.addPoint(9.5, 10.5, Slack, 4));
+    EXPECT_FALSE(coverage.addPoint(10.0, 10.5, Slack, 5));
+}
+
+TEST(PointCoverage, nothingOutsideTheWindowShowsAndFarOrBadPositionsAreSafe)
+{
+    PointCoverage coverage;
+    coverage.reset(8, 8);
+    EXPECT_FALSE(coverage.addPoint(-1.7, 4.5, Slack, 1)) << "wholly left of the window";
+    EXPECT_FALSE(coverage.addPoint(4.5, 9.6, Slack, 2)) << "wholly above it";
+    EXPECT_TRUE(coverage.addPoint(-0.5, 4.5, Slack, 3)) << "its right column is inside";
+    EXPECT_FALSE(coverage.addPoint(-0.5, 4.5, Slack, 4));
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(coverage.addPoint(1e300, 4.5, Slack, 5));
+    EXPECT_FALSE(coverage.addPoint(-inf, 4.5, Slack, 6));
+    EXPECT_TRUE(coverage.addPoint(4.5, 4.5, 1e300, 7)) << "known to no pixel: drawn";
+    EXPECT_FALSE(coverage.coversLine(4.5, -1e300, 4.5, 1e300, Slack)) << "crosses the window";
+    EXPECT_TRUE(coverage.coversLine(-1e300, -5, 1e300, -5, Slack)) << "wholly below it";
+}
+
+TEST(PointCoverage, aLineIsCoveredOnlyWhenEveryPixelWithinItsReachIsTaken)
+{
+    PointCoverage coverage;
+    coverage.reset(40, 40);
+    for (int x = 8; x <= 14; ++x) coverage.addPoint(x + 0.5, 20.5, Slack, 100 + x);
+    EXPECT_FALSE(coverage.coversLine(11.2, 20.5, 11.8, 20.5, Slack)) << "its reach goes beyond three rows";
+    for (int y = 17; y <= 23; y += 3)
+        for (int x = 8; x <= 14; ++x) coverage.addPoint(x + 0.5, y + 0.5, Slack, 200 + y * 40 + x);
+    EXPECT_TRUE(coverage.coversLine(11.2, 20.3, 11.8, 20.7, Slack));
+    EXPECT_FALSE(coverage.coversLine(11.2, 20.3, 14.8, 20.7, Slack)) << "runs past the taken pixels";
+}
