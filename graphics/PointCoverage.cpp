@@ -1,7 +1,6 @@
 #include "PointCoverage.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -16,18 +15,24 @@ constexpr int64_t MaxRowsLookedAt = 48;
 // become cell numbers.
 constexpr double FarCell = 1099511627776.0;  // 2^40
 
-int64_t cellAt(double v)
+// floor(v) as a cell number, without the library call that every point would pay.
+int64_t floorCell(double v)
 {
     if (!(v > -FarCell)) return static_cast<int64_t>(-FarCell);
     if (!(v < FarCell)) return static_cast<int64_t>(FarCell);
-    return static_cast<int64_t>(v);
+    const auto t = static_cast<int64_t>(v);  // toward zero
+    return t - (static_cast<double>(t) > v ? 1 : 0);
 }
 
-// No vertex: the bits of two single-precision NaNs, which no plotted point has.
-constexpr uint64_t NoVertex = ~uint64_t{0};
+int64_t ceilCell(double v) { return -floorCell(-v); }
 
-uint64_t maskFrom(int64_t bit) { return ~uint64_t{0} << bit; }
-uint64_t maskUpTo(int64_t bit) { return bit == 63 ? ~uint64_t{0} : (uint64_t{1} << (bit + 1)) - 1; }
+// The bits of columns from..to (0 <= from <= to) that lie in the row's word w.
+inline uint64_t wordMask(int64_t w, int64_t from, int64_t to)
+{
+    const int64_t lo = std::max(from, w * 64);
+    const int64_t hi = std::min(to, w * 64 + 63);
+    return (~uint64_t{0} >> (63 - (hi - lo))) << (lo & 63);
+}
 
 }  // namespace
 
@@ -37,41 +42,40 @@ void PointCoverage::reset(int32_t width, int32_t height)
     height_ = std::max(height, 0);
     words_ = (static_cast<std::size_t>(width_) + 63) / 64;
     bits_.assign(words_ * static_cast<std::size_t>(height_), 0);
-    lastVertex_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), NoVertex);
+    // The last points stay, only marked as of an earlier frame: no window-sized fill.
+    const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    if (++frame_ == 0 || lastFrame_.size() != pixels) {
+        frame_ = 1;
+        lastFrame_.assign(pixels, 0);
+        lastVertex_.resize(pixels);
+    }
 }
 
-PointCoverage::Span PointCoverage::cellsNear(double lo, double hi, double reach, double slack)
+inline PointCoverage::Span PointCoverage::cellsNear(double lo, double hi, double reach, double slack)
 {
-    return {cellAt(std::ceil(lo - reach - slack - 0.5)), cellAt(std::floor(hi + reach + slack - 0.5))};
+    return {ceilCell(lo - reach - slack - 0.5), floorCell(hi + reach + slack - 0.5)};
 }
 
-bool PointCoverage::taken(int64_t row, Span columns) const
+inline bool PointCoverage::taken(int64_t row, Span columns) const
 {
     if (row < 0 || row >= height_) return true;
     const int64_t from = std::max<int64_t>(columns.from, 0);
     const int64_t to = std::min<int64_t>(columns.to, width_ - 1);
     const uint64_t* words = bits_.data() + static_cast<std::size_t>(row) * words_;
     for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) {
-        uint64_t want = ~uint64_t{0};
-        if (w == from / 64) want &= maskFrom(from % 64);
-        if (w == to / 64) want &= maskUpTo(to % 64);
+        const uint64_t want = wordMask(w, from, to);
         if ((words[w] & want) != want) return false;
     }
     return true;
 }
 
-void PointCoverage::take(int64_t row, Span columns)
+inline void PointCoverage::take(int64_t row, Span columns)
 {
     if (row < 0 || row >= height_) return;
     const int64_t from = std::max<int64_t>(columns.from, 0);
     const int64_t to = std::min<int64_t>(columns.to, width_ - 1);
     uint64_t* words = bits_.data() + static_cast<std::size_t>(row) * words_;
-    for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) {
-        uint64_t want = ~uint64_t{0};
-        if (w == from / 64) want &= maskFrom(from % 64);
-        if (w == to / 64) want &= maskUpTo(to % 64);
-        words[w] |= want;
-    }
+    for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) words[w] |= wordMask(w, from, to);
 }
 
 bool PointCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
@@ -79,10 +83,10 @@ bool PointCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
     // An odd-sized point sets the 3 by 3 pixels around the cell its position falls in.
     // Within slack of a cell's edge either cell may be that one: the point may set the
     // pixels around both, and surely sets only those around both.
-    const int64_t left = cellAt(std::floor(x - slack));
-    const int64_t right = cellAt(std::floor(x + slack));
-    const int64_t bottom = cellAt(std::floor(y - slack));
-    const int64_t top = cellAt(std::floor(y + slack));
+    const int64_t left = floorCell(x - slack);
+    const int64_t right = floorCell(x + slack);
+    const int64_t bottom = floorCell(y - slack);
+    const int64_t top = floorCell(y + slack);
     const Span mayColumns{left - 1, right + 1};
     if (mayColumns.to < 0 || mayColumns.from >= width_ || top + 1 < 0 || bottom - 1 >= height_) return false;
     if (right - left > 1 || top - bottom > 1) return true;
@@ -90,10 +94,11 @@ bool PointCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
     bool shows = false;
     for (int64_t r = bottom - 1; r <= top + 1 && !shows; ++r) shows = !taken(r, mayColumns);
     if (shows && (left != right || bottom != top) && left >= 0 && left < width_ && bottom >= 0 && bottom < height_) {
-        uint64_t& last = lastVertex_[static_cast<std::size_t>(bottom) * static_cast<std::size_t>(width_) +
-                                     static_cast<std::size_t>(left)];
-        if (last == vertex) shows = false;
-        last = vertex;
+        const std::size_t at = static_cast<std::size_t>(bottom) * static_cast<std::size_t>(width_) +
+                               static_cast<std::size_t>(left);
+        if (lastFrame_[at] == frame_ && lastVertex_[at] == vertex) shows = false;
+        lastFrame_[at] = frame_;
+        lastVertex_[at] = vertex;
     }
     for (int64_t r = top - 1; r <= bottom + 1; ++r) take(r, {right - 1, left + 1});
     return shows;

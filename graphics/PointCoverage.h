@@ -36,5 +36,9 @@ private:
     int32_t height_ = 0;
     std::size_t words_ = 0;  // per row
     std::vector<uint64_t> bits_;
-    std::vector<uint64_t> lastVertex_;  // per pixel: the last point drawn not known exactly
+    // Per pixel: the last point drawn there whose pixels were not known exactly, and the
+    // frame it was drawn in.
+    std::vector<uint64_t> lastVertex_;
+    std::vector<uint32_t> lastFrame_;
+    uint32_t frame_ = 0;
 };
