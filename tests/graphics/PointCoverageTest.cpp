@@ -33,6 +33,11 @@ TEST(PointCoverage, onACellsEdgeAPointTakesOnlyWhatEitherNeighbourWouldSet)
     // ...so only once 8 and 11 are taken too is every pixel an edge point may set.
     EXPECT_TRUE(coverage.addPoint(9.5, 10.5, Slack, 4));
     EXPECT_FALSE(coverage.addPoint(10.0, 10.5, Slack, 5));
+
+    // A new frame remembers nothing of the last one.
+    coverage.reset(20, 20);
+    EXPECT_TRUE(coverage.addPoint(10.0, 10.5, Slack, 2));
+    EXPECT_TRUE(coverage.addPoint(10.5, 10.5, Slack, 3));
 }
 
 TEST(PointCoverage, nothingOutsideTheWindowShowsAndFarOrBadPositionsAreSafe)
