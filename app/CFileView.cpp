@@ -16,10 +16,10 @@ namespace {
 constexpr int ImageRole = Qt::UserRole;
 constexpr int ObjectRole = Qt::UserRole + 1;
 
-QTreeWidgetItem* makeItem(const std::string& name, int image, void* object, bool visible)
+QTreeWidgetItem* makeItem(const std::string& name, int image, const QIcon& icon, void* object, bool visible)
 {
     auto* item = new QTreeWidgetItem(QStringList{displayText(name)});
-    item->setIcon(0, image == CFileView::EntityImage ? Artwork::entity() : Artwork::series());
+    item->setIcon(0, icon);
     item->setData(0, ImageRole, image);
     item->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -37,10 +37,11 @@ void* objectOf(const QTreeWidgetItem* item, int image)
 }
 
 CFileView::CFileView(MessageBoxes& messages, QWidget* parent)
-    : QDockWidget(tr("File View"), parent), messages_(messages)
+    : QDockWidget(tr("File View"), parent), messages_(messages), entityIcon_(Artwork::entity()),
+      seriesIcon_(Artwork::series())
 {
     setObjectName(QStringLiteral("FileView"));
-    setWindowIcon(Artwork::entity());
+    setWindowIcon(entityIcon_);
     setAllowedAreas(Qt::AllDockWidgetAreas);
 
     auto* inside = new QWidget(this);
@@ -76,31 +77,30 @@ void CFileView::clear()
 void CFileView::fillEntityTree(CBrennicDoc& document)
 {
     clear();
+    // Built whole before the tree takes it: one insertion instead of one per item.
+    QList<QTreeWidgetItem*> entities;
     for (auto& [name, government] : document.governments)
-        addEntity(government);
+        entities.append(makeEntityItem(government));
     for (auto* registry : {&document.producers, &document.consumers}) {
-        for (auto& [govName, entities] : *registry) {
-            for (auto& [name, entity] : entities)
-                addEntity(entity);
+        for (auto& [govName, group] : *registry) {
+            for (auto& [name, entity] : group)
+                entities.append(makeEntityItem(entity));
         }
     }
+    tree_->addTopLevelItems(entities);
 }
 
-void CFileView::addEntity(TalvorEntity& entity)
+QTreeWidgetItem* CFileView::makeEntityItem(TalvorEntity& entity) const
 {
-    QTreeWidgetItem* top = makeItem(entity.Name, EntityImage, &entity, entity.Visible);
-    tree_->addTopLevelItem(top);
-    for (auto& [key, series] : entity.Data.Series)
-        addSeries(top, series);
+    QTreeWidgetItem* top = makeItem(entity.Name, EntityImage, entityIcon_, &entity, entity.Visible);
+    QList<QTreeWidgetItem*> series;
+    series.reserve(static_cast<qsizetype>(entity.Data.Series.size() + entity.Links.size()));
+    for (auto& [key, s] : entity.Data.Series)
+        series.append(makeItem(s.Name, SeriesImage, seriesIcon_, &s, s.Visible));
     for (auto& link : entity.Links)
-        addSeries(top, link.Flow);
-}
-
-QTreeWidgetItem* CFileView::addSeries(QTreeWidgetItem* parent, TalvorEntityDataTimeSeries& series)
-{
-    QTreeWidgetItem* item = makeItem(series.Name, SeriesImage, &series, series.Visible);
-    parent->addChild(item);
-    return item;
+        series.append(makeItem(link.Flow.Name, SeriesImage, seriesIcon_, &link.Flow, link.Flow.Visible));
+    top->addChildren(series);
+    return top;
 }
 
 void CFileView::toggleVisible()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QIcon>
 
 class CBrennicDoc;
 class CViewTree;
@@ -36,11 +37,14 @@ public:
     static TalvorEntityDataTimeSeries* seriesOf(const QTreeWidgetItem* item);
 
 private:
-    void addEntity(TalvorEntity& entity);
-    QTreeWidgetItem* addSeries(QTreeWidgetItem* parent, TalvorEntityDataTimeSeries& series);
+    // The entity's item with its series and link flows beneath it, not yet in the tree.
+    QTreeWidgetItem* makeEntityItem(TalvorEntity& entity) const;
     void showExplorerMenu(const QPoint& globalPos);
 
     MessageBoxes& messages_;
+    // Drawn once and shared by every item: a large model has hundreds of thousands.
+    QIcon entityIcon_;
+    QIcon seriesIcon_;
     CViewTree* tree_ = nullptr;
     QMenu* explorerMenu_ = nullptr;
 };

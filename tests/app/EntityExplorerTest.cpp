@@ -104,6 +104,25 @@ private slots:
         }
     }
 
+    void everyItemOfAKindSharesOneIcon()
+    {
+        // A large model has hundreds of thousands of items: an icon drawn for each would
+        // cost seconds and hundreds of megabytes.
+        Shell shell;
+        shell.openThroughDialog(example("worked.xml"));
+        const QStringList names = shell.topLevelLabels();
+        const QTreeWidgetItem* first = shell.topLevelItem(names.constFirst());
+        QVERIFY(!first->icon(0).isNull());
+        QVERIFY(first->childCount() > 1);
+        for (const QString& name : names) {
+            const QTreeWidgetItem* entity = shell.topLevelItem(name);
+            QCOMPARE(entity->icon(0).cacheKey(), first->icon(0).cacheKey());
+            for (int i = 0; i < entity->childCount(); ++i)
+                QCOMPARE(entity->child(i)->icon(0).cacheKey(), first->child(0)->icon(0).cacheKey());
+        }
+        QVERIFY(first->child(0)->icon(0).cacheKey() != first->icon(0).cacheKey());
+    }
+
     void toggleVisibleCopiesTheBoxAndNeverInvertsTheFlag()
     {
         Shell shell;
