@@ -164,8 +164,9 @@ void TimeGraphGeometry::draw(const DisplayFont* font, const Window& window) cons
 }
 
 // Series lie in drawing order, nearer first, so a piece whose every pixel an earlier
-// series' point holds fails the depth test; one that only the same series' points hold
-// would set the colour and depth they set. Neither changes the picture when left out.
+// series' point or wide line holds fails the depth test; one that only the same series'
+// pieces hold would set the colour and depth they set. Neither changes the picture when
+// left out.
 void TimeGraphGeometry::findShown(const Window& window) const
 {
     Shown& shown = shown_;
@@ -217,7 +218,9 @@ void TimeGraphGeometry::addShownPieces(const Series& s) const
         for (std::size_t j = begin; j + 1 < end; ++j) {
             const double* a = &shown.at[j * 3];
             const double* b = &shown.at[(j + 1) * 3];
-            if (!shown.coverage.coversLine(a[0], a[1], b[0], b[1], std::max(a[2], b[2]))) {
+            const double slack = std::max(a[2], b[2]);
+            if (!shown.coverage.coversLine(a[0], a[1], b[0], b[1], slack)) {
+                if (s.wide) shown.coverage.addWideLine(a[0], a[1], b[0], b[1], slack);
                 if (start == end) start = j;
                 continue;
             }

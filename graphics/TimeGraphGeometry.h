@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PointCoverage.h"
+#include "PixelCoverage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,10 +58,10 @@ private:
     void build(const TalvorEconomy& economy);
     void addVertices(Series& series, float z);
     // The points and line pieces of a batched draw that may set a pixel in the window:
-    // what lands only on pixels that points of the same or an earlier series took is
-    // left out. Worked out afresh for every frame, in arrays kept between frames.
+    // what lands only on pixels that points or wide lines of the same or an earlier series
+    // took is left out. Worked out afresh for every frame, in arrays kept between frames.
     struct Shown {
-        PointCoverage coverage;
+        PixelCoverage coverage;
         std::vector<uint32_t> points;
         std::vector<int32_t> wideFirst, wideCount, narrowFirst, narrowCount;
         std::vector<double> at;  // window x, y and slack of each vertex of one series

@@ -1,6 +1,7 @@
-#include "PointCoverage.h"
+#include "PixelCoverage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,7 +37,7 @@ inline uint64_t wordMask(int64_t w, int64_t from, int64_t to)
 
 }  // namespace
 
-void PointCoverage::reset(int32_t width, int32_t height)
+void PixelCoverage::reset(int32_t width, int32_t height)
 {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
@@ -51,12 +52,12 @@ void PointCoverage::reset(int32_t width, int32_t height)
     }
 }
 
-inline PointCoverage::Span PointCoverage::cellsNear(double lo, double hi, double reach, double slack)
+inline PixelCoverage::Span PixelCoverage::cellsNear(double lo, double hi, double reach, double slack)
 {
     return {ceilCell(lo - reach - slack - 0.5), floorCell(hi + reach + slack - 0.5)};
 }
 
-inline bool PointCoverage::taken(int64_t row, Span columns) const
+inline bool PixelCoverage::taken(int64_t row, Span columns) const
 {
     if (row < 0 || row >= height_) return true;
     const int64_t from = std::max<int64_t>(columns.from, 0);
@@ -69,7 +70,7 @@ inline bool PointCoverage::taken(int64_t row, Span columns) const
     return true;
 }
 
-inline void PointCoverage::take(int64_t row, Span columns)
+inline void PixelCoverage::take(int64_t row, Span columns)
 {
     if (row < 0 || row >= height_) return;
     const int64_t from = std::max<int64_t>(columns.from, 0);
@@ -78,7 +79,7 @@ inline void PointCoverage::take(int64_t row, Span columns)
     for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) words[w] |= wordMask(w, from, to);
 }
 
-bool PointCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
+bool PixelCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
 {
     // An odd-sized point sets the 3 by 3 pixels around the cell its position falls in.
     // Within slack of a cell's edge either cell may be that one: the point may set the
@@ -104,7 +105,7 @@ bool PointCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
     return shows;
 }
 
-bool PointCoverage::coversLine(double x0, double y0, double x1, double y1, double slack) const
+bool PixelCoverage::coversLine(double x0, double y0, double x1, double y1, double slack) const
 {
     const Span columns = cellsNear(std::min(x0, x1), std::max(x0, x1), LineReach, slack);
     const Span rows = cellsNear(std::min(y0, y1), std::max(y0, y1), LineReach, slack);
@@ -114,4 +115,25 @@ bool PointCoverage::coversLine(double x0, double y0, double x1, double y1, doubl
     for (int64_t r = bottom; r <= top; ++r)
         if (!taken(r, columns)) return false;
     return true;
+}
+
+void PixelCoverage::addWideLine(double x0, double y0, double x1, double y1, double slack)
+{
+    const bool acrossRows = std::abs(x1 - x0) >= std::abs(y1 - y0);  // widened up and down
+    const double a0 = acrossRows ? x0 : y0, a1 = acrossRows ? x1 : y1;  // along
+    const double b0 = acrossRows ? y0 : x0, b1 = acrossRows ? y1 : x1;  // across
+    const int64_t extent = acrossRows ? width_ : height_;
+    // Cells whose centre lies more than a pixel inside the ends.
+    const Span along = cellsNear(std::min(a0, a1), std::max(a0, a1), -1.0, -slack);
+    const int64_t first = std::max<int64_t>(along.from, 0);
+    const int64_t last = std::min<int64_t>(along.to, extent - 1);
+    for (int64_t a = first; a <= last; ++a) {
+        const double b = b0 + (a + 0.5 - a0) * (b1 - b0) / (a1 - a0);
+        const Span across = cellsNear(b, b, 1.0, -slack);
+        if (acrossRows) {
+            for (int64_t r = across.from; r <= across.to; ++r) take(r, {a, a});
+        } else {
+            take(a, across);
+        }
+    }
 }

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-// The window pixels that the time graph's 3-pixel points have set so far, for leaving out
-// the points and line pieces that would land only on pixels already taken at a nearer or
-// the same depth. Positions are window pixels as GL works them out, give or take `slack`;
-// a point known only to that precision is drawn but takes nothing.
-class PointCoverage {
+// The window pixels that the time graph's 3-pixel points and wide lines have surely set so
+// far, for leaving out the points and line pieces that would land only on pixels already
+// taken at a nearer or the same depth. Positions are window pixels as GL works them out,
+// give or take `slack`; a point known only to that precision is drawn but takes nothing.
+class PixelCoverage {
 public:
     // Empties the coverage for a window of that size.
     void reset(int32_t width, int32_t height);
@@ -18,6 +18,11 @@ public:
     // `vertex` stands for the point's own coordinates: GL puts equal vertices on the
     // same pixels, so a point equal to one drawn before sets nothing new.
     bool addPoint(double x, double y, double slack, uint64_t vertex);
+
+    // Takes the pixels that a line 3 pixels wide from (x0, y0) to (x1, y1) surely sets,
+    // however GL widens it: beyond a pixel from its ends, those within a pixel of it
+    // across its longer direction.
+    void addWideLine(double x0, double y0, double x1, double y1, double slack);
 
     // Whether every window pixel that a line of width 3 or less from (x0, y0) to (x1, y1)
     // could set is taken. A long line is not looked at and counts as not covered.

@@ -1,4 +1,4 @@
-#include "PointCoverage.h"
+#include "PixelCoverage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ constexpr double Slack = 1.0 / 32;
 
 }  // namespace
 
-TEST(PointCoverage, aPointKnownExactlyTakesItsNinePixelsAndAnEqualOneShowsNothing)
+TEST(PixelCoverage, aPointKnownExactlyTakesItsNinePixelsAndAnEqualOneShowsNothing)
 {
-    PointCoverage coverage;
+    PixelCoverage coverage;
     coverage.reset(20, 20);
     EXPECT_TRUE(coverage.addPoint(10.5, 10.5, Slack, 1));
     EXPECT_FALSE(coverage.addPoint(10.2, 10.8, Slack, 2)) << "same cell, same nine pixels";
@@ -20,9 +20,9 @@ TEST(PointCoverage, aPointKnownExactlyTakesItsNinePixelsAndAnEqualOneShowsNothin
     EXPECT_FALSE(coverage.addPoint(11.5, 10.5, Slack, 3));
 }
 
-TEST(PointCoverage, onACellsEdgeAPointTakesOnlyWhatEitherNeighbourWouldSet)
+TEST(PixelCoverage, onACellsEdgeAPointTakesOnlyWhatEitherNeighbourWouldSet)
 {
-    PointCoverage coverage;
+    PixelCoverage coverage;
     coverage.reset(20, 20);
     // Exactly on the edge between columns 9 and 10: GL may centre it in either.
     EXPECT_TRUE(coverage.addPoint(10.0, 10.5, Slack, 1));
@@ -40,9 +40,9 @@ TEST(PointCoverage, onACellsEdgeAPointTakesOnlyWhatEitherNeighbourWouldSet)
     EXPECT_TRUE(coverage.addPoint(10.5, 10.5, Slack, 3));
 }
 
-TEST(PointCoverage, nothingOutsideTheWindowShowsAndFarOrBadPositionsAreSafe)
+TEST(PixelCoverage, nothingOutsideTheWindowShowsAndFarOrBadPositionsAreSafe)
 {
-    PointCoverage coverage;
+    PixelCoverage coverage;
     coverage.reset(8, 8);
     EXPECT_FALSE(coverage.addPoint(-1.7, 4.5, Slack, 1)) << "wholly left of the window";
     EXPECT_FALSE(coverage.addPoint(4.5, 9.6, Slack, 2)) << "wholly above it";
@@ -56,9 +56,9 @@ TEST(PointCoverage, nothingOutsideTheWindowShowsAndFarOrBadPositionsAreSafe)
     EXPECT_TRUE(coverage.coversLine(-1e300, -5, 1e300, -5, Slack)) << "wholly below it";
 }
 
-TEST(PointCoverage, aLineIsCoveredOnlyWhenEveryPixelWithinItsReachIsTaken)
+TEST(PixelCoverage, aLineIsCoveredOnlyWhenEveryPixelWithinItsReachIsTaken)
 {
-    PointCoverage coverage;
+    PixelCoverage coverage;
     coverage.reset(40, 40);
     for (int x = 8; x <= 14; ++x) coverage.addPoint(x + 0.5, 20.5, Slack, 100 + x);
     EXPECT_FALSE(coverage.coversLine(11.2, 20.5, 11.8, 20.5, Slack)) << "its reach goes beyond three rows";
@@ -66,4 +66,20 @@ TEST(PointCoverage, aLineIsCoveredOnlyWhenEveryPixelWithinItsReachIsTaken)
         for (int x = 8; x <= 14; ++x) coverage.addPoint(x + 0.5, y + 0.5, Slack, 200 + y * 40 + x);
     EXPECT_TRUE(coverage.coversLine(11.2, 20.3, 11.8, 20.7, Slack));
     EXPECT_FALSE(coverage.coversLine(11.2, 20.3, 14.8, 20.7, Slack)) << "runs past the taken pixels";
+}
+
+TEST(PixelCoverage, aWideLineTakesOnlyThePixelsEveryWideningSets)
+{
+    PixelCoverage coverage;
+    coverage.reset(60, 60);
+    coverage.addWideLine(10, 30.2, 40, 30.8, Slack);
+    EXPECT_FALSE(coverage.coversLine(20, 30.5, 22, 30.5, Slack)) << "one line covers no line's reach";
+    // Parallel lines half a pixel apart make a band that does.
+    for (double y = 25.0; y <= 36.0; y += 0.5) coverage.addWideLine(10, y, 40, y + 0.3, Slack);
+    EXPECT_TRUE(coverage.coversLine(20, 30.5, 22, 30.9, Slack));
+    EXPECT_FALSE(coverage.coversLine(8, 30.5, 12, 30.5, Slack)) << "the band's ends are not taken";
+    // Steep lines take pixels across the rows instead.
+    coverage.reset(60, 60);
+    for (double x = 25.0; x <= 36.0; x += 0.5) coverage.addWideLine(x, 10, x + 0.3, 40, Slack);
+    EXPECT_TRUE(coverage.coversLine(30.5, 20, 30.9, 22, Slack));
 }
