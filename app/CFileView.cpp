@@ -16,15 +16,43 @@ namespace {
 constexpr int ImageRole = Qt::UserRole;
 constexpr int ObjectRole = Qt::UserRole + 1;
 
+// An item that holds what it shows itself rather than as role values: a large model has
+// hundreds of thousands, and each role value costs an allocation. Only its check box,
+// which the user changes, is kept by the tree item as usual.
+class ExplorerItem : public QTreeWidgetItem {
+public:
+    ExplorerItem(const std::string& name, int image, const QIcon& icon, void* object, bool visible)
+        : text_(displayText(name)), icon_(icon), image_(image), object_(object)
+    {
+        setFlags(flags() | Qt::ItemIsUserCheckable);
+        setCheckState(0, visible ? Qt::Checked : Qt::Unchecked);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole: return text_;
+            case Qt::DecorationRole: return icon_;
+            case ImageRole: return image_;
+            case ObjectRole: return QVariant::fromValue(reinterpret_cast<quintptr>(object_));
+            default: break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString text_;
+    QIcon icon_;
+    int image_;
+    void* object_;
+};
+
 QTreeWidgetItem* makeItem(const std::string& name, int image, const QIcon& icon, void* object, bool visible)
 {
-    auto* item = new QTreeWidgetItem(QStringList{displayText(name)});
-    item->setIcon(0, icon);
-    item->setData(0, ImageRole, image);
-    item->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, visible ? Qt::Checked : Qt::Unchecked);
-    return item;
+    return new ExplorerItem(name, image, icon, object, visible);
 }
 
 void* objectOf(const QTreeWidgetItem* item, int image)
