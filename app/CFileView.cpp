@@ -50,11 +50,6 @@ private:
     void* object_;
 };
 
-QTreeWidgetItem* makeItem(const std::string& name, int image, const QIcon& icon, void* object, bool visible)
-{
-    return new ExplorerItem(name, image, icon, object, visible);
-}
-
 void* objectOf(const QTreeWidgetItem* item, int image)
 {
     if (!item || item->data(0, ImageRole).toInt() != image)
@@ -120,13 +115,13 @@ void CFileView::fillEntityTree(CBrennicDoc& document)
 
 QTreeWidgetItem* CFileView::makeEntityItem(TalvorEntity& entity) const
 {
-    QTreeWidgetItem* top = makeItem(entity.Name, EntityImage, entityIcon_, &entity, entity.Visible);
+    QTreeWidgetItem* top = new ExplorerItem(entity.Name, EntityImage, entityIcon_, &entity, entity.Visible);
     QList<QTreeWidgetItem*> series;
     series.reserve(static_cast<qsizetype>(entity.Data.Series.size() + entity.Links.size()));
     for (auto& [key, s] : entity.Data.Series)
-        series.append(makeItem(s.Name, SeriesImage, seriesIcon_, &s, s.Visible));
+        series.append(new ExplorerItem(s.Name, SeriesImage, seriesIcon_, &s, s.Visible));
     for (auto& link : entity.Links)
-        series.append(makeItem(link.Flow.Name, SeriesImage, seriesIcon_, &link.Flow, link.Flow.Visible));
+        series.append(new ExplorerItem(link.Flow.Name, SeriesImage, seriesIcon_, &link.Flow, link.Flow.Visible));
     top->addChildren(series);
     return top;
 }
