@@ -16,6 +16,13 @@ constexpr int64_t MaxRowsLookedAt = 48;
 // become cell numbers.
 constexpr double FarCell = 1099511627776.0;  // 2^40
 
+// Windows up to this many pixels remember which point each pixel last took; beyond,
+// equal points are told apart by their pixels alone, to keep the memory bounded.
+constexpr std::size_t MaxRemembered = std::size_t{1} << 22;
+
+// No vertex: the bits of two single-precision NaNs, which no plotted point has.
+constexpr uint64_t NoVertex = ~uint64_t{0};
+
 // floor(v) as a cell number, without the library call that every point would pay.
 int64_t floorCell(double v)
 {
@@ -43,13 +50,16 @@ void PixelCoverage::reset(int32_t width, int32_t height)
     height_ = std::max(height, 0);
     words_ = (static_cast<std::size_t>(width_) + 63) / 64;
     bits_.assign(words_ * static_cast<std::size_t>(height_), 0);
-    // The last points stay, only marked as of an earlier frame: no window-sized fill.
+    // Only the pixels the last frame wrote are emptied: no window-sized fill per frame.
     const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    if (++frame_ == 0 || lastFrame_.size() != pixels) {
-        frame_ = 1;
-        lastFrame_.assign(pixels, 0);
-        lastVertex_.resize(pixels);
+    if (pixels > MaxRemembered) {
+        lastVertex_ = {};
+    } else if (lastVertex_.size() != pixels) {
+        lastVertex_.assign(pixels, NoVertex);
+    } else {
+        for (const std::size_t at : written_) lastVertex_[at] = NoVertex;
     }
+    written_.clear();
 }
 
 inline PixelCoverage::Span PixelCoverage::cellsNear(double lo, double hi, double reach, double slack)
@@ -94,11 +104,12 @@ bool PixelCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
 
     bool shows = false;
     for (int64_t r = bottom - 1; r <= top + 1 && !shows; ++r) shows = !taken(r, mayColumns);
-    if (shows && (left != right || bottom != top) && left >= 0 && left < width_ && bottom >= 0 && bottom < height_) {
+    if (shows && (left != right || bottom != top) && !lastVertex_.empty() && left >= 0 && left < width_ &&
+        bottom >= 0 && bottom < height_) {
         const std::size_t at = static_cast<std::size_t>(bottom) * static_cast<std::size_t>(width_) +
                                static_cast<std::size_t>(left);
-        if (lastFrame_[at] == frame_ && lastVertex_[at] == vertex) shows = false;
-        lastFrame_[at] = frame_;
+        if (lastVertex_[at] == vertex) shows = false;
+        if (lastVertex_[at] == NoVertex) written_.push_back(at);
         lastVertex_[at] = vertex;
     }
     for (int64_t r = top - 1; r <= bottom + 1; ++r) take(r, {right - 1, left + 1});

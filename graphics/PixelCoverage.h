@@ -41,9 +41,8 @@ private:
     int32_t height_ = 0;
     std::size_t words_ = 0;  // per row
     std::vector<uint64_t> bits_;
-    // Per pixel: the last point drawn there whose pixels were not known exactly, and the
-    // frame it was drawn in.
+    // Per pixel: the last point drawn there whose pixels were not known exactly; and the
+    // pixels this frame wrote, to empty them for the next.
     std::vector<uint64_t> lastVertex_;
-    std::vector<uint32_t> lastFrame_;
-    uint32_t frame_ = 0;
+    std::vector<std::size_t> written_;
 };

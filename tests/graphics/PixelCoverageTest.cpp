@@ -38,6 +38,13 @@ TEST(PixelCoverage, onACellsEdgeAPointTakesOnlyWhatEitherNeighbourWouldSet)
     coverage.reset(20, 20);
     EXPECT_TRUE(coverage.addPoint(10.0, 10.5, Slack, 2));
     EXPECT_TRUE(coverage.addPoint(10.5, 10.5, Slack, 3));
+
+    // A very large window remembers no points, so equal ones on an edge are all drawn.
+    coverage.reset(2100, 2100);
+    EXPECT_TRUE(coverage.addPoint(10.0, 10.5, Slack, 2));
+    EXPECT_TRUE(coverage.addPoint(10.0, 10.5, Slack, 2));
+    EXPECT_TRUE(coverage.addPoint(10.5, 10.5, Slack, 3));
+    EXPECT_FALSE(coverage.addPoint(10.6, 10.4, Slack, 4)) << "pixels still count";
 }
 
 TEST(PixelCoverage, nothingOutsideTheWindowShowsAndFarOrBadPositionsAreSafe)
