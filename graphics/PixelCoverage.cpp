@@ -67,26 +67,32 @@ inline PixelCoverage::Span PixelCoverage::cellsNear(double lo, double hi, double
     return {ceilCell(lo - reach - slack - 0.5), floorCell(hi + reach + slack - 0.5)};
 }
 
+// f(word, mask) for each word of the row holding some of the columns inside the window,
+// until f returns false; returns whether it never did.
+template <typename F>
+inline bool PixelCoverage::forEachWord(int64_t row, Span columns, F&& f) const
+{
+    const int64_t from = std::max<int64_t>(columns.from, 0);
+    const int64_t to = std::min<int64_t>(columns.to, width_ - 1);
+    const std::size_t at = static_cast<std::size_t>(row) * words_;
+    for (int64_t w = from / 64; from <= to && w <= to / 64; ++w)
+        if (!f(at + static_cast<std::size_t>(w), wordMask(w, from, to))) return false;
+    return true;
+}
+
 inline bool PixelCoverage::taken(int64_t row, Span columns) const
 {
     if (row < 0 || row >= height_) return true;
-    const int64_t from = std::max<int64_t>(columns.from, 0);
-    const int64_t to = std::min<int64_t>(columns.to, width_ - 1);
-    const uint64_t* words = bits_.data() + static_cast<std::size_t>(row) * words_;
-    for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) {
-        const uint64_t want = wordMask(w, from, to);
-        if ((words[w] & want) != want) return false;
-    }
-    return true;
+    return forEachWord(row, columns, [&](std::size_t w, uint64_t want) { return (bits_[w] & want) == want; });
 }
 
 inline void PixelCoverage::take(int64_t row, Span columns)
 {
     if (row < 0 || row >= height_) return;
-    const int64_t from = std::max<int64_t>(columns.from, 0);
-    const int64_t to = std::min<int64_t>(columns.to, width_ - 1);
-    uint64_t* words = bits_.data() + static_cast<std::size_t>(row) * words_;
-    for (int64_t w = from / 64; from <= to && w <= to / 64; ++w) words[w] |= wordMask(w, from, to);
+    forEachWord(row, columns, [&](std::size_t w, uint64_t want) {
+        bits_[w] |= want;
+        return true;
+    });
 }
 
 bool PixelCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
@@ -138,8 +144,9 @@ void PixelCoverage::addWideLine(double x0, double y0, double x1, double y1, doub
     const Span along = cellsNear(std::min(a0, a1), std::max(a0, a1), -1.0, -slack);
     const int64_t first = std::max<int64_t>(along.from, 0);
     const int64_t last = std::min<int64_t>(along.to, extent - 1);
+    const double slope = first <= last ? (b1 - b0) / (a1 - a0) : 0;
     for (int64_t a = first; a <= last; ++a) {
-        const double b = b0 + (a + 0.5 - a0) * (b1 - b0) / (a1 - a0);
+        const double b = b0 + (a + 0.5 - a0) * slope;
         const Span across = cellsNear(b, b, 1.0, -slack);
         if (acrossRows) {
             for (int64_t r = across.from; r <= across.to; ++r) take(r, {a, a});

@@ -34,6 +34,8 @@ private:
     };
     // Cells whose centre lies within `reach` of [lo, hi], widened by slack.
     static Span cellsNear(double lo, double hi, double reach, double slack);
+    template <typename F>
+    bool forEachWord(int64_t row, Span columns, F&& f) const;
     bool taken(int64_t row, Span columns) const;
     void take(int64_t row, Span columns);
 
