@@ -4,14 +4,6 @@
 
 namespace {
 
-template <typename F>
-void forEachEntity(TalvorEconomy& economy, F&& f)
-{
-    forEachIn(economy.governments, f);
-    forEachIn(economy.consumers, f);
-    forEachIn(economy.producers, f);
-}
-
 void capture(TalvorEntity& e)
 {
     for (auto& [name, series] : e.Data.Series) series.LoadedValues = series.Values;
@@ -22,37 +14,25 @@ void capture(TalvorEntity& e)
     }
 }
 
-// Scaled values stay until the run's end replaces them, which then needs no fresh memory.
-void restore(TalvorEntityDataTimeSeries& series)
+}  // namespace
+
+void TalvorEconomy::captureLoadedState()
 {
-    series.Values = series.LoadedValues;
+    auto each = [](TalvorEntity& e) { capture(e); };
+    forEachIn(governments, each);
+    forEachIn(consumers, each);
+    forEachIn(producers, each);
+    LoadedMaxCash = MaxCash;
+    hasLoadedState_ = true;
 }
 
-// Series created by an earlier run keep their map nodes (others point at them) and
-// return to what was loaded for them, which is nothing.
-void restore(TalvorEntity& e)
+void TalvorEntity::restoreLoadedLinksAndProducts()
 {
-    for (auto& [name, series] : e.Data.Series) restore(series);
-    for (TalvorEntityLink& link : e.Links) restore(link.Flow);
-    for (auto& [name, product] : e.Data.Products) {
+    for (TalvorEntityLink& link : Links) link.Flow.restoreLoaded();
+    for (auto& [name, product] : Data.Products) {
         product.UnitPrice = product.LoadedUnitPrice;
         product.WageRate = product.LoadedWageRate;
         product.SoldUnits = 0;
         product.LabourUnits = 0;
     }
-}
-
-}  // namespace
-
-void TalvorEconomy::captureLoadedState()
-{
-    forEachEntity(*this, [](TalvorEntity& e) { capture(e); });
-    LoadedMaxCash = MaxCash;
-    hasLoadedState_ = true;
-}
-
-void TalvorEconomy::restoreLoadedState()
-{
-    forEachEntity(*this, [](TalvorEntity& e) { restore(e); });
-    MaxCash = LoadedMaxCash;
 }

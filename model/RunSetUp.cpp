@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,18 +22,38 @@ std::vector<std::string> keysOf(std::span<const std::string_view> names)
     return keys;
 }
 
-// getSeries of each name, in one walk along the map since both are in the same order.
-template <typename F>
-void forEachSeriesNamed(std::map<std::string, TalvorEntityDataTimeSeries>& series,
-                        std::span<const std::string> sortedNames, F&& f)
+using SeriesMap = std::map<std::string, TalvorEntityDataTimeSeries>;
+
+// One walk along the map, which is in name order like the names: getSeries of each name
+// and `named` on it, and `each` on every series of the map, those just made included.
+template <typename Each, typename Named>
+void walkSeries(SeriesMap& series, std::span<const std::string> sortedNames, Each&& each, Named&& named)
 {
     auto it = series.begin();
     for (const std::string& name : sortedNames) {
-        while (it != series.end() && it->first < name) ++it;
+        for (; it != series.end() && it->first < name; ++it) each(it->first, it->second);
         if (it == series.end() || it->first != name) it = series.emplace_hint(it, name, TalvorEntityDataTimeSeries{});
-        f(it->first, it->second);
+        each(it->first, it->second);
+        named(it->first, it->second);
+        ++it;
     }
+    for (; it != series.end(); ++it) each(it->first, it->second);
 }
+
+// The keys of the names met in name order, found by walking the key names alongside.
+class KeyWalk {
+public:
+    // The key of `name`, which must not come before the previous name asked for.
+    std::optional<SeriesKey> keyOf(std::string_view name)
+    {
+        while (next_ < SeriesKeyCount && SeriesKeyNames[next_] < name) ++next_;
+        if (next_ < SeriesKeyCount && SeriesKeyNames[next_] == name) return static_cast<SeriesKey>(next_);
+        return std::nullopt;
+    }
+
+private:
+    std::size_t next_ = 0;
+};
 
 std::span<const std::string> seriesNamesOf(EntityKind kind)
 {
@@ -49,7 +70,7 @@ std::span<const std::string> seriesNamesOf(EntityKind kind)
 
 }  // namespace
 
-void TalvorEntity::prepareForRun(uint32_t n)
+void TalvorEntity::prepareForRun(uint32_t n, bool restoring)
 {
     // The series map may have been refilled since the last run.
     Data.forgetCachedSeries();
@@ -59,13 +80,21 @@ void TalvorEntity::prepareForRun(uint32_t n)
                        std::none_of(Links.begin(), Links.end(), [](const TalvorEntityLink& l) { return l.UseConstant; });
     std::span<const std::string> names;
     if (entityKindFromType(Type, Kind)) names = seriesNamesOf(Kind);
-    forEachSeriesNamed(Data.Series, names, [&](const std::string& name, TalvorEntityDataTimeSeries& s) {
+    KeyWalk keys;
+    auto each = [&](const std::string& name, TalvorEntityDataTimeSeries& s) {
+        // A series made by an earlier run keeps its map node (others point at it) and
+        // returns to what was loaded for it, which is nothing.
+        if (restoring) s.restoreLoaded();
+        if (std::optional<SeriesKey> key = keys.keyOf(name)) Data.rememberSeries(*key, s);
+    };
+    walkSeries(Data.Series, names, each, [&](const std::string& name, TalvorEntityDataTimeSeries& s) {
         s.resizeValues(n);
         s.R = R;
         s.G = G;
         s.B = B;
         s.Name = name;
     });
+    if (restoring) restoreLoadedLinksAndProducts();
     for (TalvorEntityLink& link : Links) {
         link.Flow.resizeValues(n);
         link.RunProduct.set(link.findProduct());

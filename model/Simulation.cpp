@@ -126,8 +126,8 @@ void forEachScaledSeries(TalvorEconomy& economy, F f)
 void TalvorEconomy::runSimulation()
 {
     try {
-        if (hasLoadedState_) restoreLoadedState();
-        setUpRun(Timescale, DataYears);
+        if (hasLoadedState_) MaxCash = LoadedMaxCash;
+        setUpRunFrom(Timescale, DataYears, hasLoadedState_);
         const RunOrder order(*this);
         const PinnedRun pinned(order, static_cast<std::size_t>(PeriodCount));
         for (int32_t i = 1; i < PeriodCount; ++i) {
@@ -153,6 +153,11 @@ void TalvorEconomy::runSimulation()
 
 void TalvorEconomy::setUpRun(int32_t kind, double years)
 {
+    setUpRunFrom(kind, years, false);
+}
+
+void TalvorEconomy::setUpRunFrom(int32_t kind, double years, bool restoring)
+{
     Timescale = kind;
     DataYears = years;
     const int32_t perYear = periodsPerYear(kind);
@@ -168,7 +173,7 @@ void TalvorEconomy::setUpRun(int32_t kind, double years)
     for (int32_t i = 0; i < PeriodCount; ++i) TimeAxis[i] = i * step;
 
     const uint32_t n = static_cast<uint32_t>(PeriodCount);
-    auto prepare = [n](TalvorEntity& e) { e.prepareForRun(n); };
+    auto prepare = [n, restoring](TalvorEntity& e) { e.prepareForRun(n, restoring); };
     forEachIn(governments, prepare);
     forEachIn(consumers, prepare);
     forEachIn(producers, prepare);

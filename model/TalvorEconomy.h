@@ -60,6 +60,8 @@ public:
     void simulatePeriod(int32_t i);
 
 private:
-    void restoreLoadedState();
+    // setUpRun that, when restoring, first returns every entity to its loaded state
+    // (series, link flows, product prices) in the same walk.
+    void setUpRunFrom(int32_t kind, double years, bool restoring);
     bool hasLoadedState_ = false;
 };

@@ -51,8 +51,9 @@ public:
     TalvorEntityDataTimeSeries& findSeries(const std::string& name);
     TalvorEntityDataTimeSeries& findSeries(SeriesKey key);
 
-    // Per-entity run set-up for n periods: the kind's series, colours, period 0.
-    void prepareForRun(uint32_t n);
+    // Per-entity run set-up for n periods: the kind's series, colours, period 0. Restoring,
+    // every series, link flow and product first returns to what was loaded.
+    void prepareForRun(uint32_t n, bool restoring = false);
     // Asks for what a period reads first of this entity, ahead of its use; changes nothing.
     void prefetchRunState() const
     {
@@ -69,5 +70,6 @@ public:
     void populationPhase(uint32_t i);
 
 private:
+    void restoreLoadedLinksAndProducts();
     SeriesCache flowOrSeries_;  // what findSeries(key) found this run
 };

@@ -16,13 +16,10 @@ TalvorEntityDataTimeSeries& TalvorEntityData::lookUpAndRemember(SeriesKey key)
 
 void TalvorEntityData::pinRunValues(std::size_t n)
 {
-    // Both the map and the key names are in name order: one walk along each.
-    auto it = Series.begin();
-    for (std::size_t k = 0; k < SeriesKeyCount && it != Series.end(); ++k) {
-        const std::string_view name = SeriesKeyNames[k];
-        while (it != Series.end() && std::string_view(it->first) < name) ++it;
-        if (it != Series.end() && it->first == name && it->second.Values.size() >= n)
-            runValues_.pin(static_cast<SeriesKey>(k), it->second.Values.data());
+    for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
+        const SeriesKey key = static_cast<SeriesKey>(k);
+        TalvorEntityDataTimeSeries* found = cache_.find(key);
+        if (found && found->Values.size() >= n) runValues_.pin(key, found->Values.data());
     }
 }
 

@@ -39,6 +39,9 @@ public:
     }
     // Needed only when series leave the map other than by replacing it.
     void forgetCachedSeries() { cache_.clear(); }
+    // For a walk along the map that meets the key's series anyway; `found` must be the
+    // map's series of the key's name.
+    void rememberSeries(SeriesKey key, TalvorEntityDataTimeSeries& found) { cache_.remember(key, found); }
 
     // The key's value at period k: straight in the values a running simulation pinned,
     // else through series(key).valueAt(k).
@@ -48,7 +51,8 @@ public:
             return pinned[k];
         return series(key).valueAt(k);
     }
-    // Pins every existing series of a key that holds at least n values; see RunValues.
+    // Pins every remembered series that holds at least n values; see RunValues. The run
+    // set-up remembers every series of a key name, so that is every such series.
     void pinRunValues(std::size_t n);
     void unpinRunValues() { runValues_.unpinAll(); }
     void prefetchRunValues() const { runValues_.prefetch(); }

@@ -37,6 +37,9 @@ public:
     double valueOr0(std::size_t i) const { return i < Values.size() ? Values[i] : 0.0; }
 
     void resizeValues(std::size_t n);
+    // Back to LoadedValues. Scaled values stay until the run's end replaces them, which
+    // then needs no fresh memory.
+    void restoreLoaded() { Values = LoadedValues; }
     void rescale(double scale);
 
 private:

@@ -400,8 +400,12 @@ TEST(Simulation, directValuesAndPlainLookUpsGiveTheSameRun)
             expectSameEconomies(fast, plain);
         }
         // The lazily made series grew only as far as the rules reached, and the long one kept its tail.
-        if (years > 1) EXPECT_EQ(fast.producers["Poor"]["Q"].Data.Series.count("MaxExpense"), 1u);
-        if (years == 8) EXPECT_EQ(fast.producers["G"]["P"].Data.getSeries("MaxExpense").Values.size(), 12u);
+        if (years > 1) {
+            EXPECT_EQ(fast.producers["Poor"]["Q"].Data.Series.count("MaxExpense"), 1u);
+        }
+        if (years == 8) {
+            EXPECT_EQ(fast.producers["G"]["P"].Data.getSeries("MaxExpense").Values.size(), 12u);
+        }
     }
 }
 
