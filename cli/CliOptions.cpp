@@ -42,8 +42,10 @@ const std::map<std::string, ValueSetter>& valueOptions()
 
 }  // namespace
 
-std::variant<CliOptions, UsageError> parseCliOptions(const std::vector<std::string>& arguments)
+std::variant<CliOptions, UsageError, HelpRequest> parseCliOptions(const std::vector<std::string>& arguments)
 {
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h") return HelpRequest{};
     CliOptions options;
     bool haveModel = false;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
@@ -100,5 +102,5 @@ std::string cliUsage()
              "  --save-model FILE writes the complete model file\n"
              "  --summary         prints each government's last-period totals\n"
              "  --audit           accounts for the change of all balances in each period\n"
-           + pictureUsage();
+           + pictureUsage() + "  --help, -h           prints this text and nothing else\n";
 }

@@ -28,7 +28,10 @@ struct UsageError {
 // The upper bound of --calculate: each run is a full simulation.
 inline constexpr int MaxCalculateRuns = 1000;
 
-std::variant<CliOptions, UsageError> parseCliOptions(const std::vector<std::string>& arguments);
+// --help or -h anywhere on the command line: the usage is all that is asked for.
+struct HelpRequest {};
+
+std::variant<CliOptions, UsageError, HelpRequest> parseCliOptions(const std::vector<std::string>& arguments);
 
 // The usage text, ending in a newline.
 std::string cliUsage();

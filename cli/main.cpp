@@ -14,6 +14,10 @@ int main(int argc, char** argv)
         std::cerr << "brennic-cli: " << usage->reason << '\n' << cliUsage();
         return 2;
     }
+    if (std::holds_alternative<HelpRequest>(parsed)) {
+        std::cout << cliUsage();
+        return 0;
+    }
     try {
         return runCli(std::get<CliOptions>(parsed), std::cout, std::cerr);
     } catch (const std::exception& error) {

@@ -74,6 +74,19 @@ TEST(CliUsage, badCommandLinesExitWithTwoAndTheUsage)
     }
 }
 
+TEST(CliUsage, helpPrintsTheUsageAndDoesNothingElse)
+{
+    const std::string csv = scratch() + "/help.csv";
+    for (auto arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {example("worked.xml"), "--csv", csv, "--help"}, {"--bogus", "-h"}}) {
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.rfind("usage: brennic-cli MODEL.xml", 0), 0u) << result.out;
+        EXPECT_TRUE(result.err.empty()) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
 TEST(CliFailures, everyBadInputExitsWithOneAndOneLineNamingTheFile)
 {
     struct Case {
