@@ -51,7 +51,8 @@ bool BrennicViewLogic::draw(const CBrennicDoc* document, int32_t clientWidth, in
     viewport.drawScene();
     windowWidth = static_cast<int32_t>(viewport.info.width);
     windowHeight = static_cast<int32_t>(viewport.info.height);
-    if (viewMode == ViewMode::EntityRelationship) drawRelationshipDiagram(viewport, *document, fastDrawing);
+    if (viewMode == ViewMode::EntityRelationship)
+        diagramNamesPrinted = drawRelationshipDiagram(viewport, *document, fastDrawing);
     else drawTimeGraph(*this, *document, outerWidth, outerHeight);
     viewport.drawOverlay();
     renderer.swap();

@@ -5,6 +5,7 @@
 #include "TimeGraphGeometry.h"
 #include "ViewMode.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -49,6 +50,8 @@ public:
     // the same picture, slower.
     TimeGraphGeometry timeGraphGeometry;
     bool fastDrawing = true;
+    // Names the last diagram frame printed; fast drawing leaves out those that set no pixel.
+    std::size_t diagramNamesPrinted = 0;
     ViewMode viewMode = ViewMode::EntityRelationship;
 
     // Window creation: remembers the binding (not owned; must outlive the view) and sets

@@ -5,10 +5,12 @@
 #include "ForEachEntity.h"
 #include "RenderViewPort.h"
 #include "RendererOGL.h"
+#include "TextCoverage.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -18,19 +20,21 @@ bool finite3(double x, double y, double z)
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
-// A route whose size is not a multiple of three has its incomplete last point dropped;
-// a non-finite point ends one strip and the next finite point starts another, so one bad
-// value cannot draw a line across the whole scene.
-void drawSquare()
+// In world coordinates rather than through a translation: a change of matrix would end
+// the batch of vertices GL gathers, one draw per entity.
+void drawSquare(const TalvorEntityData& at)
 {
     glBegin(GL_LINE_LOOP);
-    glVertex3d(-1, -1, 0);
-    glVertex3d(-1, 1, 0);
-    glVertex3d(1, 1, 0);
-    glVertex3d(1, -1, 0);
+    glVertex3d(at.X - 1, at.Y - 1, at.Z);
+    glVertex3d(at.X - 1, at.Y + 1, at.Z);
+    glVertex3d(at.X + 1, at.Y + 1, at.Z);
+    glVertex3d(at.X + 1, at.Y - 1, at.Z);
     glEnd();
 }
 
+// A route whose size is not a multiple of three has its incomplete last point dropped;
+// a non-finite point ends one strip and the next finite point starts another, so one bad
+// value cannot draw a line across the whole scene.
 void drawRoute(const std::vector<double>& route)
 {
     bool open = false;
@@ -55,9 +59,50 @@ bool squareMayShow(const ClipVolume& volume, const TalvorEntityData& at)
     return volume.mayShowAny(corners, 4);
 }
 
-// What drawEntityNode draws of the entity, less the parts that lie wholly off screen and
-// so would draw nothing. Returns whether anything was drawn.
-bool drawShownParts(const ClipVolume& volume, const DisplayFont* font, const TalvorEntity& entity)
+bool glFlag(GLenum name)
+{
+    GLboolean value = GL_FALSE;
+    glGetBooleanv(name, &value);
+    return value == GL_TRUE;
+}
+
+// Coverage of the names drawn so far, when the fragments of a hidden name can only fail:
+// a less-than depth test that writes depth, nothing else that discards fragments before
+// it, and the viewport at the window's corner so that its size bounds the pixels known.
+std::optional<TextCoverage> nameCoverage()
+{
+    GLint func = 0, bits = 0, viewport[4] = {};
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!glFlag(GL_DEPTH_TEST) || !glFlag(GL_DEPTH_WRITEMASK) || func != GL_LESS || bits <= 0 ||
+        glFlag(GL_ALPHA_TEST) || glFlag(GL_STENCIL_TEST) || viewport[0] != 0 || viewport[1] != 0)
+        return std::nullopt;
+    return TextCoverage(viewport[2], viewport[3]);
+}
+
+// Prints the name at the current raster position unless every pixel it would set already
+// holds a name at the same or a nearer depth. Returns whether it was printed.
+bool printUnlessHidden(const DisplayFont& font, const std::string& text, TextCoverage* names)
+{
+    if (!names) {
+        font.print(text);
+        return true;
+    }
+    // At an invalid raster position a bitmap draws nothing.
+    if (!glFlag(GL_CURRENT_RASTER_POSITION_VALID)) return false;
+    float position[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
+    if (names->hiddenAtDepth(font, position, text)) return false;
+    font.print(text);
+    names->addAtDepth(font, position, text);
+    return true;
+}
+
+// What drawEntityNode draws of the entity, less the parts that would draw nothing: those
+// wholly off screen, and a name wholly behind names drawn before. Counts names printed.
+void drawShownParts(const ClipVolume& volume, const DisplayFont* font, TextCoverage* names,
+                    const TalvorEntity& entity, std::size_t& namesPrinted)
 {
     const TalvorEntityData& at = entity.Data;
     const bool placed = finite3(at.X, at.Y, at.Z);
@@ -72,27 +117,23 @@ bool drawShownParts(const ClipVolume& volume, const DisplayFont* font, const Tal
     };
     if (square || name) {
         begin();
-        glPushMatrix();
-        glTranslated(at.X, at.Y, at.Z);
-        if (square) drawSquare();
+        if (square) drawSquare(at);
         if (name) {
-            glRasterPos2d(0, 0);
-            font->print(entity.Name);
+            glRasterPos3d(at.X, at.Y, at.Z);
+            namesPrinted += printUnlessHidden(*font, entity.Name, names);
         }
-        glPopMatrix();
     }
     for (const TalvorEntityLink& link : entity.Links) {
         if (!volume.mayShowAny(link.Route.data(), link.Route.size() / 3)) continue;
         begin();
         drawRoute(link.Route);
     }
-    return begun;
 }
 
 }  // namespace
 
-void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy& economy,
-                             bool skipHidden)
+std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy& economy,
+                                    bool skipHidden)
 {
     const DisplayFont* font = viewport.getFont(RendererOGL::MainFont);
     glEnable(GL_DEPTH_TEST);
@@ -101,16 +142,22 @@ void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy
     glPushMatrix();
     const Vector3& lookAt = viewport.info.lookAt;
     glTranslated(-lookAt.x, -lookAt.y, -lookAt.z);
+    std::size_t namesPrinted = 0;
     if (!skipHidden) {
-        forEachEntity(economy, [&](const TalvorEntity& entity) { drawEntityNode(viewport, font, entity); });
+        forEachEntity(economy, [&](const TalvorEntity& entity) {
+            drawEntityNode(viewport, font, entity);
+            namesPrinted += font != nullptr && finite3(entity.Data.X, entity.Data.Y, entity.Data.Z);
+        });
         glPopMatrix();
-        return;
+        return namesPrinted;
     }
-    // In a large diagram most entities lie off screen, and their names cost most.
+    // In a large diagram most entities lie off screen, and their names cost most; seen
+    // edge on, most names lie behind others.
     const ClipVolume volume = ClipVolume::current();
+    std::optional<TextCoverage> names = nameCoverage();
     const TalvorEntity* last = nullptr;
     forEachEntity(economy, [&](const TalvorEntity& entity) {
-        drawShownParts(volume, font, entity);
+        drawShownParts(volume, font, names ? &*names : nullptr, entity, namesPrinted);
         last = &entity;
     });
     // Left as the last entity left them, as if every one had been drawn.
@@ -119,6 +166,7 @@ void drawRelationshipDiagram(const RenderViewPort& viewport, const TalvorEconomy
         glColor4ub(last->R, last->G, last->B, 255);
     }
     glPopMatrix();
+    return namesPrinted;
 }
 
 void drawEntityNode(const RenderViewPort&, const DisplayFont* font, const TalvorEntity& entity)
@@ -127,12 +175,9 @@ void drawEntityNode(const RenderViewPort&, const DisplayFont* font, const Talvor
     glLineWidth(1.0f);
     glColor4ub(entity.R, entity.G, entity.B, 255);
     if (finite3(data.X, data.Y, data.Z)) {
-        glPushMatrix();
-        glTranslated(data.X, data.Y, data.Z);
-        drawSquare();
-        glRasterPos2d(0, 0);
+        drawSquare(data);
+        glRasterPos3d(data.X, data.Y, data.Z);
         if (font) font->print(entity.Name);
-        glPopMatrix();
     }
     for (const TalvorEntityLink& link : entity.Links) drawRoute(link.Route);
 }

@@ -3,7 +3,9 @@
 #include "DisplayFont.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 TextCoverage::TextCoverage(int32_t width, int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
@@ -31,9 +33,15 @@ bool TextCoverage::everyPixel(const DisplayFont& font, const float rasterPositio
         const auto y0 = static_cast<int64_t>(std::floor(bottom));
         const std::size_t rowBytes = (static_cast<std::size_t>(g.width) + 7) / 8;
         for (int row = 0; row < g.rows && !g.bits.empty(); ++row)
-            for (int col = 0; col < g.width; ++col) {
-                const uint8_t byte = g.bits[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(col) / 8];
-                if ((byte & (0x80 >> (col % 8))) && !visit(x0 + col, y0 + row)) return false;
+            for (std::size_t b = 0; b < rowBytes; ++b) {
+                // Only the set bits, leftmost first, and none past the width, which glBitmap ignores.
+                unsigned byte = g.bits[static_cast<std::size_t>(row) * rowBytes + b];
+                while (byte != 0) {
+                    const int bit = std::countl_zero(static_cast<uint8_t>(byte));
+                    byte &= ~(0x80U >> bit);
+                    const int col = static_cast<int>(b) * 8 + bit;
+                    if (col < g.width && !visit(x0 + col, y0 + row)) return false;
+                }
             }
         x += g.advance;
     }
@@ -50,6 +58,24 @@ void TextCoverage::add(const DisplayFont& font, const float rasterPosition[2], s
 {
     everyPixel(font, rasterPosition, text, [&](int64_t x, int64_t y) {
         if (inside(x, y)) taken_[index(x, y)] = true;
+        return true;
+    });
+}
+
+bool TextCoverage::hiddenAtDepth(const DisplayFont& font, const float rasterPosition[3], std::string_view text) const
+{
+    const float z = rasterPosition[2];
+    return everyPixel(font, rasterPosition, text, [&](int64_t x, int64_t y) {
+        return inside(x, y) && !nearest_.empty() && nearest_[index(x, y)] <= z;
+    });
+}
+
+void TextCoverage::addAtDepth(const DisplayFont& font, const float rasterPosition[3], std::string_view text)
+{
+    if (nearest_.empty()) nearest_.assign(taken_.size(), std::numeric_limits<float>::infinity());
+    const float z = rasterPosition[2];
+    everyPixel(font, rasterPosition, text, [&](int64_t x, int64_t y) {
+        if (inside(x, y)) nearest_[index(x, y)] = std::min(nearest_[index(x, y)], z);
         return true;
     });
 }

@@ -19,6 +19,13 @@ public:
     void add(const DisplayFont& font, const float rasterPosition[2], std::string_view text);
     bool taken(int64_t x, int64_t y) const { return inside(x, y) && taken_[index(x, y)]; }
 
+    // The same with depths, for text drawn in any depth order under a less-than depth test
+    // that writes depth: text at window depth rasterPosition[2] sets no pixel when each
+    // pixel it would set holds text added at the same or a nearer depth. GL maps equal raster
+    // depths to equal stored depths, and nearer ones to no farther ones.
+    bool hiddenAtDepth(const DisplayFont& font, const float rasterPosition[3], std::string_view text) const;
+    void addAtDepth(const DisplayFont& font, const float rasterPosition[3], std::string_view text);
+
 private:
     template <typename Visit>
     bool everyPixel(const DisplayFont& font, const float rasterPosition[2], std::string_view text,
@@ -29,4 +36,6 @@ private:
     int32_t width_;
     int32_t height_;
     std::vector<bool> taken_;
+    std::vector<float> nearest_;  // per pixel, the nearest depth added; made on first use
+
 };

@@ -142,3 +142,39 @@ TEST_F(DiagramDrawing, skippingWhatLiesOffScreenLeavesThePictureAsItWas)
     frames.view.viewport.info.zoom = 0.3;
     samePicture("zoomed out");
 }
+
+TEST_F(DiagramDrawing, namesBehindNamesDrawnBeforeAreLeftOutUnseen)
+{
+    // One name five times at one place and depth; one name on the line of sight at many
+    // depths, nearer and farther in turn; names that differ only in their end.
+    for (int k = 0; k < 5; ++k) doc.consumers["Same" + std::to_string(k)]["Twin"] = entityAt("Twin", {250, 200, 40}, 3, 2);
+    const double depths[] = {0, 0, 6, -6, 12, 0, -12, 6, 3, -3};
+    for (int k = 0; k < 10; ++k)
+        doc.producers["Deep" + std::to_string(k)]["Deep"] =
+            entityAt("Deep", {40 + 20 * k, 250, 250 - 20 * k}, 0, 0, depths[k]);
+    for (int k = 0; k < 4; ++k) {
+        const std::string name = "Long name " + std::string(k + 1, 'x');
+        doc.governments[name] = entityAt(name, {200, 60, 200}, -6, 4);
+    }
+    frames.view.viewport.showHudText = false;
+    auto samePicture = [&](const std::string& what) -> std::size_t {
+        frames.view.fastDrawing = true;
+        const Image fast = frame();
+        const std::size_t printed = frames.view.diagramNamesPrinted;
+        frames.view.fastDrawing = false;
+        const Image plain = frame();
+        EXPECT_EQ(frames.view.diagramNamesPrinted, 19u);
+        EXPECT_FALSE(fast.empty());
+        EXPECT_TRUE(fast.rgba == plain.rgba) << what;
+        return printed;
+    };
+    const std::size_t printed = samePicture("starting camera");
+    // Each longer name adds a letter; one twin shows; a deep one only when nearer than
+    // all before it, which is three of them whichever way the depths run.
+    EXPECT_EQ(printed, 4u + 1 + 3);
+    frames.view.mouseMove(300, 200, false, false, false);
+    frames.view.mouseMove(330, 215, true, false, false);
+    samePicture("orbited");
+    frames.view.viewport.info.zoom = 0.2;
+    samePicture("zoomed out");
+}

@@ -4,6 +4,7 @@
 
 #include <GL/glu.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -76,4 +77,27 @@ TEST_F(TextCoverageTest, coversOnlyWhatEarlierTextTookAndNeverWhatLiesOutside)
     const float edge[2] = {Width - 3.0f, 50};
     coverage.add(font(), edge, "WWW");
     EXPECT_FALSE(coverage.covers(font(), edge, "WWW")) << "pixels off the window are never taken";
+}
+
+TEST_F(TextCoverageTest, withDepthsTextIsHiddenOnlyBehindTextAtTheSameOrANearerDepth)
+{
+    if (font().glyphs.empty()) GTEST_SKIP() << "no glyphs: " << font().problem;
+    TextCoverage coverage(Width, Height);
+    const float at[3] = {50, 50, 0.5f};
+    EXPECT_FALSE(coverage.hiddenAtDepth(font(), at, "E")) << "nothing taken yet";
+    coverage.addAtDepth(font(), at, "EEEE");
+    const float same[3] = {50, 50, 0.5f}, farther[3] = {50, 50, 0.6f}, nearer[3] = {50, 50, 0.4f};
+    EXPECT_TRUE(coverage.hiddenAtDepth(font(), same, "EEE"));
+    EXPECT_TRUE(coverage.hiddenAtDepth(font(), farther, "EEEE"));
+    EXPECT_FALSE(coverage.hiddenAtDepth(font(), nearer, "E"));
+    EXPECT_FALSE(coverage.hiddenAtDepth(font(), farther, "EEEEE")) << "the fifth letter is new";
+    // A nearer text brings the pixels it sets nearer, and only those.
+    coverage.addAtDepth(font(), nearer, "E");
+    EXPECT_TRUE(coverage.hiddenAtDepth(font(), nearer, "E"));
+    EXPECT_FALSE(coverage.hiddenAtDepth(font(), nearer, "EE"));
+    const float notANumber[3] = {50, 50, std::numeric_limits<float>::quiet_NaN()};
+    EXPECT_FALSE(coverage.hiddenAtDepth(font(), notANumber, "E"));
+    const float edge[3] = {Width - 3.0f, 50, 0.5f};
+    coverage.addAtDepth(font(), edge, "WWW");
+    EXPECT_FALSE(coverage.hiddenAtDepth(font(), edge, "WWW")) << "pixels off the window are never taken";
 }
