@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,13 +37,16 @@ namespace {
 // with this benchmark's version of that day on the idle 2-core development machine,
 // RelWithDebInfo, 100 years, 1024x768, keyed by entity count; 0 where not measured.
 // Its load is the read, the parse and the loader, which then ended with the run set-up,
-// on warm memory as here; cli is the whole `brennic-cli MODEL.xml --csv out.csv`.
+// on warm memory as here; cli is the whole `brennic-cli MODEL.xml --csv out.csv`. The
+// orbit is the whole turn below, measured in turns with the current version on 2026-12-09:
+// the orbit of that day dragged on by one step per iteration, so its mean depended on how
+// many iterations a version's speed earned.
 struct Baseline {
     double load, simulation, csv, diagramFirst, diagram, diagramOrbit, timeGraph, cli;
 };
 const std::map<int, Baseline> baselines = {
-    {1000, {15.1, 604.8, 267.6, 31.3, 12.7, 24.2, 46.2, 780}},
-    {10000, {162.1, 13148, 5960, 85.0, 38.8, 42.1, 546.6, 20200}},
+    {1000, {15.1, 604.8, 267.6, 31.3, 12.7, 17.9, 46.2, 780}},
+    {10000, {162.1, 13148, 5960, 85.0, 38.8, 69.9, 546.6, 20200}},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -309,20 +313,28 @@ void BM_DiagramFrame(benchmark::State& state)
     watch.report(state, &Baseline::diagram);
 }
 
-// Frames while the left button drags the camera around, as a user orbits the diagram.
+// Frames while the left button drags the camera once around, as a user orbits the
+// diagram: the mean of a frame over the whole turn, which passes the views edge on where
+// every name and route is in sight, so that the figure does not depend on how many
+// iterations the library chooses.
 void BM_DiagramOrbitFrame(benchmark::State& state)
 {
+    constexpr int framesPerTurn = 24;
+    constexpr double pixelsPerTurn = 628.3185;  // the orbit turns 0.01 radian a pixel
     DrawingSetUp setUp;
     if (!setUp.open(state) || !setUp.frame(state)) return;
-    int x = FrameWidth / 2;
-    setUp.frames->view.mouseMove(x, FrameHeight / 2, false, false, false);
+    const int y = FrameHeight / 2;
+    setUp.frames->view.mouseMove(0, y, false, false, false);
     Stopwatch watch;
     for (auto _ : state) {
-        x += 3;
-        setUp.frames->view.mouseMove(x, FrameHeight / 2, true, false, false);
-        watch.start();
-        if (!setUp.frame(state)) break;
-        watch.stop();
+        for (int f = 1; f <= framesPerTurn; ++f) {
+            const int x = static_cast<int>(std::lround(f * pixelsPerTurn / framesPerTurn));
+            setUp.frames->view.mouseMove(x, y, true, false, false);
+            watch.start();
+            if (!setUp.frame(state)) return;
+            watch.stop();
+        }
+        setUp.frames->view.mouseMove(0, y, false, false, false);
     }
     watch.report(state, &Baseline::diagramOrbit);
 }
