@@ -154,7 +154,7 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
     // In a large diagram most entities lie off screen, and their names cost most; seen
     // edge on, most names lie behind others.
     const ClipVolume volume = ClipVolume::current();
-    std::optional<TextCoverage> names = nameCoverage();
+    std::optional<TextCoverage> names = font ? nameCoverage() : std::nullopt;
     const TalvorEntity* last = nullptr;
     forEachEntity(economy, [&](const TalvorEntity& entity) {
         drawShownParts(volume, font, names ? &*names : nullptr, entity, namesPrinted);
