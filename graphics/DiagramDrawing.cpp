@@ -145,8 +145,7 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
     std::size_t namesPrinted = 0;
     if (!skipHidden) {
         forEachEntity(economy, [&](const TalvorEntity& entity) {
-            drawEntityNode(viewport, font, entity);
-            namesPrinted += font != nullptr && finite3(entity.Data.X, entity.Data.Y, entity.Data.Z);
+            namesPrinted += drawEntityNode(viewport, font, entity);
         });
         glPopMatrix();
         return namesPrinted;
@@ -169,15 +168,17 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
     return namesPrinted;
 }
 
-void drawEntityNode(const RenderViewPort&, const DisplayFont* font, const TalvorEntity& entity)
+bool drawEntityNode(const RenderViewPort&, const DisplayFont* font, const TalvorEntity& entity)
 {
     const TalvorEntityData& data = entity.Data;
     glLineWidth(1.0f);
     glColor4ub(entity.R, entity.G, entity.B, 255);
-    if (finite3(data.X, data.Y, data.Z)) {
+    const bool placed = finite3(data.X, data.Y, data.Z);
+    if (placed) {
         drawSquare(data);
         glRasterPos3d(data.X, data.Y, data.Z);
         if (font) font->print(entity.Name);
     }
     for (const TalvorEntityLink& link : entity.Links) drawRoute(link.Route);
+    return placed && font;
 }

@@ -18,6 +18,7 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
                                     bool skipHidden = true);
 
 // One entity and its link routes. font may be none: the name is then left out. A square
-// at a non-finite position, and route points that are not finite, are left out.
-void drawEntityNode(const RenderViewPort& viewport, const DisplayFont* font,
+// at a non-finite position, and route points that are not finite, are left out. Returns
+// whether the name was printed.
+bool drawEntityNode(const RenderViewPort& viewport, const DisplayFont* font,
                     const TalvorEntity& entity);
