@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -191,6 +192,34 @@ void BM_Simulation(benchmark::State& state)
     state.counters["entity_periods_per_s"] =
         benchmark::Counter(entityPeriods, benchmark::Counter::kIsIterationInvariantRate);
     watch.report(state, &Baseline::simulation);
+}
+
+// No rule at all: one pass per period over every value of every series and flow a run
+// sizes, reading the period before and writing the period, entity by entity in the
+// phases' order. What a run's periods cost can be read against how many such passes their
+// phases amount to, since each series keeps its values apart from the entity's others.
+void BM_BareValuePass(benchmark::State& state)
+{
+    CBrennicDoc doc;
+    if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return;
+    const std::size_t n = static_cast<std::size_t>(doc.PeriodCount);
+    std::vector<double*> values;
+    auto gather = [&](TalvorEntity& e) {
+        for (auto& [name, series] : e.Data.Series)
+            if (series.Values.size() >= n) values.push_back(series.Values.data());
+        for (TalvorEntityLink& link : e.Links)
+            if (link.Flow.Values.size() >= n) values.push_back(link.Flow.Values.data());
+    };
+    for (auto* registry : {&doc.consumers, &doc.producers})
+        for (auto& [gov, group] : *registry)
+            for (auto& [name, e] : group) gather(e);
+    for (auto& [name, e] : doc.governments) gather(e);
+    for (auto _ : state) {
+        for (std::size_t i = 1; i < n; ++i)
+            for (double* v : values) v[i] += v[i - 1] * 0.0;
+        benchmark::ClobberMemory();
+    }
+    state.counters["series"] = static_cast<double>(values.size());
 }
 
 void BM_CsvExport(benchmark::State& state)
@@ -366,6 +395,7 @@ BENCHMARK(BM_CliCsv)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseM
 #endif
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Simulation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareValuePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 #ifdef BRENNIC_BENCH_GRAPHICS
 BENCHMARK(BM_DiagramFirstFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
