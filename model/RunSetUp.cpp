@@ -76,6 +76,7 @@ void TalvorEntity::prepareForRun(uint32_t n, bool restoring)
     Data.forgetCachedSeries();
     flowOrSeries_.clear();
     CountStartedAt = 0;
+    settledInFullAt_ = 0;
     noConstantFlows_ = SeriesCache::enabled() &&
                        std::none_of(Links.begin(), Links.end(), [](const TalvorEntityLink& l) { return l.UseConstant; });
     std::span<const std::string> names;

@@ -48,18 +48,17 @@ void addToGovernmentCount(TalvorEconomy& economy, TalvorEntity& consumer, uint32
 // Settles the government, settles its consumers and producers a second time, and sums
 // all their balances into its total cash. Balances go through findSeries, so a link
 // named "Balance" stands in for the balance series.
-void settleAndAdd(TalvorEntity& e, uint32_t i, double& total)
-{
-    e.settle(i);
-    total += e.findSeries(SeriesKey::Balance).valueAt(i);
-}
-
 void totalEconomy(const RunOrder::Economy& economy, uint32_t i)
 {
+    TalvorEntity& government = *economy.government;
+    government.settle(i);
     double total = 0;
-    settleAndAdd(*economy.government, i, total);
-    for (TalvorEntity* member : economy.members) settleAndAdd(*member, i, total);
-    economy.government->findSeries(SeriesKey::TotalCash).valueAt(i) = total;
+    total += government.findSeries(SeriesKey::Balance).valueAt(i);
+    for (TalvorEntity* member : economy.members) {
+        member->settleAgain(i);
+        total += member->findSeries(SeriesKey::Balance).valueAt(i);
+    }
+    government.findSeries(SeriesKey::TotalCash).valueAt(i) = total;
 }
 
 // Pins, for the length of one run, the values of every series and flow the set-up sized

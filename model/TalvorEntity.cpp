@@ -27,6 +27,7 @@ TalvorEntity& TalvorEntity::operator=(const TalvorEntity& other)
     flowOrSeries_.clear();
     RunGovernment.forget();
     noConstantFlows_ = false;
+    settledInFullAt_ = 0;
     return *this;
 }
 

@@ -14,6 +14,8 @@ class TalvorEntity {
     // Read by every settlement, so it shares the first cache line with Kind and Links.
     // Set by the run set-up when no link holds a constant flow, so settling skips them.
     bool noConstantFlows_ = false;
+    // The period whose settlement found the money enough for every expense; see settleAgain.
+    uint32_t settledInFullAt_ = 0;
 
 public:
     TalvorEntity() = default;
@@ -62,6 +64,9 @@ public:
     }
     // Period settlement: balance from inflows and expenses, short entities' flows scaled.
     void settle(uint32_t i);
+    // settle(i) once more in the same period, after other entities' settlements, which
+    // change nothing it reads. Repeating one that found the money enough changes nothing.
+    void settleAgain(uint32_t i);
 
     // The four phases of a period; each branches on Kind.
     void startPeriod(uint32_t i);
