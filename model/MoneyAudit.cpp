@@ -84,17 +84,17 @@ double largestMagnitude(const MoneyAuditPeriod& row)
                      std::fabs(row.givenWelfare), std::fabs(row.givenExpenses)});
 }
 
-// Puts the economy's progress callback back however the run ends.
-class ProgressOverride {
+// Puts the economy's inspect callback back however the run ends.
+class InspectOverride {
 public:
-    ProgressOverride(TalvorEconomy& economy, std::function<void(int32_t, int32_t)> replacement)
-        : economy_(economy), saved_(std::move(economy.progress))
+    InspectOverride(TalvorEconomy& economy, std::function<void(int32_t, int32_t)> replacement)
+        : economy_(economy), saved_(std::move(economy.inspect))
     {
-        economy_.progress = std::move(replacement);
+        economy_.inspect = std::move(replacement);
     }
-    ~ProgressOverride() { economy_.progress = std::move(saved_); }
-    ProgressOverride(const ProgressOverride&) = delete;
-    ProgressOverride& operator=(const ProgressOverride&) = delete;
+    ~InspectOverride() { economy_.inspect = std::move(saved_); }
+    InspectOverride(const InspectOverride&) = delete;
+    InspectOverride& operator=(const InspectOverride&) = delete;
 
 private:
     TalvorEconomy& economy_;
@@ -116,7 +116,7 @@ bool MoneyAuditReport::balanced(double tolerance) const
 MoneyAuditReport auditMoney(TalvorEconomy& economy, const MoneyAuditHook& afterPeriod)
 {
     MoneyAuditReport report;
-    // The run set-up writes each entity's Balance as period 0, which the progress callback
+    // The run set-up writes each entity's Balance as period 0, which the inspect callback
     // cannot see before period 1 changes it.
     double start = 0;
     double startMoney = 0;
@@ -141,7 +141,7 @@ MoneyAuditReport auditMoney(TalvorEconomy& economy, const MoneyAuditHook& afterP
         start = row.end;
     };
     {
-        ProgressOverride override(economy, measure);
+        InspectOverride override(economy, measure);
         economy.runSimulation();
     }
 

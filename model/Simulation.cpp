@@ -1,9 +1,11 @@
 #include "TalvorEconomy.h"
 
+#include "DenseRun.h"
 #include "EconomyWalk.h"
 #include "RunOrder.h"
 
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -128,10 +130,18 @@ void TalvorEconomy::runSimulation()
         if (hasLoadedState_) MaxCash = LoadedMaxCash;
         setUpRunFrom(Timescale, DataYears, hasLoadedState_);
         const RunOrder order(*this);
-        const PinnedRun pinned(order, static_cast<std::size_t>(PeriodCount));
-        for (int32_t i = 1; i < PeriodCount; ++i) {
-            simulatePeriodIn(*this, order, static_cast<uint32_t>(i));
-            if (progress) progress(i, PeriodCount);
+        std::unique_ptr<DenseRun> dense;
+        if (SeriesCache::enabled() && !inspect) dense = DenseRun::gather(order, static_cast<uint32_t>(PeriodCount));
+        lastRunDense_ = dense != nullptr;
+        if (dense) {
+            dense->run(progress);
+        } else {
+            const PinnedRun pinned(order, static_cast<std::size_t>(PeriodCount));
+            for (int32_t i = 1; i < PeriodCount; ++i) {
+                simulatePeriodIn(*this, order, static_cast<uint32_t>(i));
+                if (progress) progress(i, PeriodCount);
+                if (inspect) inspect(i, PeriodCount);
+            }
         }
     } catch (...) {
         // A run that stops part-way leaves no earlier run's picture to pass for its own.

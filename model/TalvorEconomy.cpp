@@ -59,4 +59,5 @@ void TalvorEconomy::swapModel(TalvorEconomy& other)
     swap(PeriodCount, other.PeriodCount);
     swap(LoadedMaxCash, other.LoadedMaxCash);
     swap(hasLoadedState_, other.hasLoadedState_);
+    swap(lastRunDense_, other.lastRunDense_);
 }

@@ -33,8 +33,13 @@ public:
     GroupedEntityRegistry producers;
     int32_t PeriodCount = 100;
 
-    // Called after each simulated period with (period, PeriodCount); may be empty.
+    // Called after each simulated period with (period, PeriodCount); may be empty. It
+    // reports only: the series need not hold the run's values until the run ends.
     std::function<void(int32_t, int32_t)> progress;
+    // Called after each simulated period, like progress, with every series holding the
+    // values of the periods run so far, which it may read and change. A run with it set
+    // keeps its values in the series throughout, which is slower.
+    std::function<void(int32_t, int32_t)> inspect;
 
     // Look-ups; none of them inserts anything.
     TalvorEntity* findGovernment(const std::string& name);
@@ -58,10 +63,13 @@ public:
     void runSimulation();
     void setUpRun(int32_t kind, double years);
     void simulatePeriod(int32_t i);
+    // Whether the last run went over the dense arrays rather than the model's objects.
+    bool lastRunDense() const { return lastRunDense_; }
 
 private:
     // setUpRun that, when restoring, first returns every entity to its loaded state
     // (series, link flows, product prices) in the same walk.
     void setUpRunFrom(int32_t kind, double years, bool restoring);
     bool hasLoadedState_ = false;
+    bool lastRunDense_ = false;
 };

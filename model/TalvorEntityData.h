@@ -37,6 +37,8 @@ public:
             return *known;
         return lookUpAndRemember(key);
     }
+    // The key's series when a look-up of this run has found it, else null; looks nothing up.
+    TalvorEntityDataTimeSeries* rememberedSeries(SeriesKey key) const { return cache_.find(key); }
     // Needed only when series leave the map other than by replacing it.
     void forgetCachedSeries() { cache_.clear(); }
     // For a walk along the map that meets the key's series anyway; `found` must be the

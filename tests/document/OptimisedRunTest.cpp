@@ -59,6 +59,7 @@ std::string plainCsv(const TalvorEconomy& economy)
 struct Runs {
     std::string first;
     std::string second;  // after Calculate on the same model
+    bool dense = false;  // both went over the dense arrays
 };
 
 Runs exportedRuns(const std::string& modelPath, bool remembered)
@@ -69,18 +70,21 @@ Runs exportedRuns(const std::string& modelPath, bool remembered)
     Runs runs;
     if (outcome.ok) {
         runs.first = buildCsv(doc);
+        runs.dense = doc.lastRunDense();
         doc.calculate();
         runs.second = buildCsv(doc);
+        runs.dense = runs.dense && doc.lastRunDense();
     }
     SeriesCache::setEnabled(true);
     EXPECT_TRUE(outcome.ok) << modelPath << ": " << outcome.message;
     return runs;
 }
 
-void expectSameRunsBothWays(const std::string& modelPath)
+void expectSameRunsBothWays(const std::string& modelPath, bool dense)
 {
     const Runs plain = exportedRuns(modelPath, false);
     const Runs fast = exportedRuns(modelPath, true);
+    EXPECT_EQ(fast.dense, dense) << modelPath;
     // EXPECT_EQ on megabytes of text would print them all.
     EXPECT_TRUE(fast.first == plain.first) << modelPath << ": first run differs";
     EXPECT_TRUE(fast.second == plain.second) << modelPath << ": run after Calculate differs";
@@ -102,14 +106,14 @@ const GeneratedModelShape shapes[] = {{3, 5, 1}, {40, 12, 2}, {150, 30, 3}, {400
 TEST(OptimisedRun, rememberedSeriesGiveTheSameCsvAsNameLookUpsOnGeneratedModels)
 {
     const std::string dir = scratchDirectory("optimised-run");
-    for (const GeneratedModelShape& shape : shapes) expectSameRunsBothWays(generatedModel(dir, shape));
+    for (const GeneratedModelShape& shape : shapes) expectSameRunsBothWays(generatedModel(dir, shape), true);
 }
 
 TEST(OptimisedRun, rememberedSeriesGiveTheSameCsvAsNameLookUpsOnExamplesAndRuleModels)
 {
-    for (const char* name : {"archipelago.xml", "worked.xml"}) expectSameRunsBothWays(examplePath(name));
+    for (const char* name : {"archipelago.xml", "worked.xml"}) expectSameRunsBothWays(examplePath(name), true);
     for (const char* name : {"rules.xml", "odd-numbers.xml", "two_governments.xml", "cycle.xml"})
-        expectSameRunsBothWays(dataPath(name));
+        expectSameRunsBothWays(dataPath(name), true);
 }
 
 TEST(OptimisedExport, csvMatchesPlainPercentGFormattingOnGeneratedModels)

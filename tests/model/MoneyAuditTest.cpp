@@ -121,7 +121,7 @@ TEST_F(MoneyAuditTest, aBalanceThatIsNotANumberFailsTheAudit)
     EXPECT_FALSE(report.balanced());
 }
 
-TEST_F(MoneyAuditTest, theAuditIsANormalRunThatKeepsTheProgressCallback)
+TEST_F(MoneyAuditTest, theAuditIsANormalRunThatReportsProgressAndKeepsTheCallbacks)
 {
     TalvorEntity& producer = build.producer("G", "P", 100);
     TalvorEntity& owner = build.consumer("G", "Owner", 0, 1);
@@ -131,13 +131,16 @@ TEST_F(MoneyAuditTest, theAuditIsANormalRunThatKeepsTheProgressCallback)
     const auto afterRun = owner.Data.getSeries("Balance").Values;
     int calls = 0;
     economy.progress = [&](int32_t, int32_t) { ++calls; };
+    int inspections = 0;
+    economy.inspect = [&](int32_t, int32_t) { ++inspections; };
 
     auditMoney(economy);
 
     EXPECT_EQ(owner.Data.getSeries("Balance").Values, afterRun);
-    ASSERT_TRUE(economy.progress);
-    economy.progress(1, 1);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, economy.PeriodCount - 1);
+    ASSERT_TRUE(economy.inspect);
+    economy.inspect(1, 1);
+    EXPECT_EQ(inspections, 1);
 }
 
 TEST_F(MoneyAuditTest, aSinglePeriodRunHasNothingToExplain)

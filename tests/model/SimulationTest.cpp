@@ -348,6 +348,74 @@ void buildAwkwardEconomy(TalvorEconomy& economy)
     economy.DataYears = 8;
 }
 
+// Everything the dense run covers at its hardest: shortfalls that scale flows twice,
+// stable and unstable governments, welfare, stability payments and taxes, investments
+// past their waiting periods, owner payments, a constant flow, chains of inputs (one
+// unpriced, one without a wage link), a product link to a missing product, an unresolved
+// link, a consumer of no government and one buying nothing, a government without
+// consumers, loaded income and expenses, and loaded series shorter and longer than the run.
+void buildDenseEconomy(TalvorEconomy& economy)
+{
+    EconomyBuilder build{economy};
+    TalvorEntity& g = build.government("G", 40);
+    g.StabilityPercent = 5;
+    g.StabilityTaxRate = 0.02;
+    TalvorEntity& h = build.government("H", 3);
+    build.government("Empty", 7);
+    TalvorEntity& p = build.producer("G", "P", 20);
+    TalvorEntity& q = build.producer("H", "Q", 1);
+    TalvorEntity& r = build.producer("H", "R", 0);
+    TalvorEntity& c = build.consumer("G", "C", 30, 10);
+    TalvorEntity& d = build.consumer("H", "D", 2, 40);
+    TalvorEntity& stray = build.consumer("Nowhere", "S", 9, 3);
+    TalvorEntity& idle = build.consumer("H", "E", 4, 5);  // buys nothing
+    EconomyBuilder::link(idle, "Tax", "Tax", h);
+    for (TalvorEntity* e : {&c, &d, &stray, &idle}) e->TaxRate = 0.1;
+    p.TaxRate = q.TaxRate = 0.2;
+    p.InvestmentRate = q.InvestmentRate = 0.5;
+    p.ProfitMargin = 0.1;
+    EconomyBuilder::link(p, "Wages", "Wages", c);
+    EconomyBuilder::link(q, "Wages", "Wages", d);
+    EconomyBuilder::product(p, "Bread", 2, 0.5, 0.4, "Wages");
+    EconomyBuilder::product(q, "Flour", 1.5, 0.7, 0.3, "Wages");
+    EconomyBuilder::product(q, "Free", 0, 0.5, 0.3, "Wages");
+    EconomyBuilder::product(r, "Salt", 1, 0.2, 0.2);
+    p.Data.Products["Bread"].SecondaryProducts["Flour"].ProductRatio = 0.4;
+    p.Data.Products["Bread"].SecondaryProducts["Flour"].Product = &q.Data.Products["Flour"];
+    q.Data.Products["Flour"].SecondaryProducts["Free"].ProductRatio = 0.5;
+    q.Data.Products["Flour"].SecondaryProducts["Free"].Product = &q.Data.Products["Free"];
+    q.Data.Products["Flour"].SecondaryProducts["Salt"].ProductRatio = 0.1;
+    q.Data.Products["Flour"].SecondaryProducts["Salt"].Product = &r.Data.Products["Salt"];
+    for (TalvorEntity* buyer : {&c, &d, &stray}) {
+        EconomyBuilder::link(*buyer, "Shop", "Products", p).ProductName = "Bread";
+        EconomyBuilder::link(*buyer, "Tax", "Tax", g);
+        EconomyBuilder::link(*buyer, "Steady", "StabilityTax", g);
+    }
+    EconomyBuilder::link(d, "Flour", "Products", q).ProductName = "Flour";
+    EconomyBuilder::link(d, "Missing", "Products", q).ProductName = "Cake";
+    EconomyBuilder::link(c, "Save", "Investment", p).LinkValue = 0.3;
+    EconomyBuilder::link(g, "Welfare", "Welfare", c);
+    EconomyBuilder::link(g, "Stability", "StabilityPayment", d);
+    EconomyBuilder::link(h, "Welfare", "Welfare", d);
+    EconomyBuilder::link(p, "Owner", "Owner", c).LinkValue = 0.05;
+    EconomyBuilder::link(p, "Invest", "Investment", q);
+    EconomyBuilder::link(q, "Tax", "Tax", h);
+    EconomyBuilder::link(q, "Steady", "StabilityTax", g);
+    TalvorEntityLink& fixed = EconomyBuilder::link(q, "Fixed", "Tax", h);
+    fixed.UseConstant = true;
+    fixed.LinkValue = 0.25;
+    TalvorEntityLink& lost = EconomyBuilder::link(c, "Lost", "Tax", g);
+    lost.Target = nullptr;
+    EconomyBuilder::resolveWageLinks(p);
+    EconomyBuilder::resolveWageLinks(q);
+    EconomyBuilder::data(p, "Inflation", {0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.1, 0.11, 0.12});
+    EconomyBuilder::data(d, "PopulationGrowth", {1, -2, 3});
+    EconomyBuilder::data(c, "Income", {0, 5, 0, 7});
+    EconomyBuilder::data(q, "Expenses", {0, 0, 30});
+    EconomyBuilder::data(h, "WelfareInput", {0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
+    economy.DataYears = 8;
+}
+
 void expectSameSeries(TalvorEntity& a, TalvorEntity& b)
 {
     ASSERT_EQ(a.Data.Series.size(), b.Data.Series.size()) << a.Name;
@@ -407,6 +475,90 @@ TEST(Simulation, directValuesAndPlainLookUpsGiveTheSameRun)
             EXPECT_EQ(fast.producers["G"]["P"].Data.getSeries("MaxExpense").Values.size(), 12u);
         }
     }
+}
+
+namespace {
+
+void expectSameEntities(TalvorEconomy& fast, TalvorEconomy& plain)
+{
+    EXPECT_EQ(fast.MaxTotalCash, plain.MaxTotalCash);
+    EXPECT_EQ(fast.MaxCash, plain.MaxCash);
+    auto same = [](TalvorEntity& a, TalvorEntity& b) {
+        expectSameSeries(a, b);
+        EXPECT_EQ(a.LinkAmounts, b.LinkAmounts) << a.Name;
+        EXPECT_EQ(a.CountStartedAt, b.CountStartedAt) << a.Name;
+        for (auto ia = a.Data.Products.begin(), ib = b.Data.Products.begin(); ia != a.Data.Products.end(); ++ia, ++ib) {
+            EXPECT_EQ(ia->second.UnitPrice, ib->second.UnitPrice) << ia->first;
+            EXPECT_EQ(ia->second.WageRate, ib->second.WageRate) << ia->first;
+            EXPECT_EQ(ia->second.SoldUnits, ib->second.SoldUnits) << ia->first;
+            EXPECT_EQ(ia->second.LabourUnits, ib->second.LabourUnits) << ia->first;
+        }
+    };
+    for (auto& [name, g] : fast.governments) same(g, plain.governments[name]);
+    for (GroupedEntityRegistry TalvorEconomy::*registry : {&TalvorEconomy::consumers, &TalvorEconomy::producers})
+        for (auto& [gov, group] : fast.*registry)
+            for (auto& [name, e] : group) same(e, (plain.*registry)[gov][name]);
+}
+
+}  // namespace
+
+TEST(Simulation, theDenseRunGivesThePlainRulesResultsBitForBit)
+{
+    for (double years : {2.0, 3.0, 8.0, 9.0, 16.0, 17.0, 26.0}) {
+        SCOPED_TRACE(years);
+        TalvorEconomy fast, plain;
+        buildDenseEconomy(fast);
+        buildDenseEconomy(plain);
+        fast.DataYears = plain.DataYears = years;
+        fast.captureLoadedState();
+        plain.captureLoadedState();
+        for (int run = 0; run < 2; ++run) {
+            fast.runSimulation();
+            EXPECT_TRUE(fast.lastRunDense());
+            runPlainly(plain);
+            EXPECT_FALSE(plain.lastRunDense());
+            expectSameEntities(fast, plain);
+        }
+    }
+    // Without a loaded state, each run goes on from what the last one left.
+    TalvorEconomy fast, plain;
+    buildDenseEconomy(fast);
+    buildDenseEconomy(plain);
+    for (int run = 0; run < 3; ++run) {
+        fast.runSimulation();
+        runPlainly(plain);
+        expectSameEntities(fast, plain);
+    }
+}
+
+TEST(Simulation, whatTheDenseRunDoesNotCoverRunsTheGeneralWay)
+{
+    // Welfare to a producer makes a series the producer's kind lacks; a flow named
+    // "Balance" stands in for a balance in the totals.
+    TalvorEconomy awkward;
+    buildAwkwardEconomy(awkward);
+    awkward.runSimulation();
+    EXPECT_FALSE(awkward.lastRunDense());
+
+    TalvorEconomy dense;
+    buildDenseEconomy(dense);
+    dense.runSimulation();
+    ASSERT_TRUE(dense.lastRunDense());
+    // A stability tax paid to a consumer would make it a "CashRelease".
+    EconomyBuilder::link(dense.consumers["G"]["C"], "Odd", "StabilityTax", dense.consumers["H"]["D"]);
+    dense.runSimulation();
+    EXPECT_FALSE(dense.lastRunDense());
+
+    // A run someone inspects keeps its values in the series all along.
+    TalvorEconomy inspected;
+    buildDenseEconomy(inspected);
+    double balanceSeen = 0;
+    inspected.inspect = [&](int32_t i, int32_t) {
+        balanceSeen = inspected.consumers["G"]["C"].Data.getSeries("Balance").Values.at(static_cast<std::size_t>(i));
+    };
+    inspected.runSimulation();
+    EXPECT_FALSE(inspected.lastRunDense());
+    EXPECT_EQ(balanceSeen, inspected.consumers["G"]["C"].Data.getSeries("Balance").Values.back());
 }
 
 TEST(Simulation, withoutLoadedStateARunStartsFromWhatTheLastOneLeftBothWays)
