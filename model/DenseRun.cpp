@@ -53,8 +53,20 @@ class Gathering {
 public:
     Gathering(const RunOrder& order, uint32_t n) : order_(order), n_(n) {}
 
-    bool entitiesAndColumns(std::vector<DenseRun::Entity>& entities, std::vector<double*>& columns)
+    // Restored, the period from which a column's series holds only zeros.
+    uint32_t zerosFrom(const TalvorEntityDataTimeSeries& s) const
     {
+        return static_cast<uint32_t>(std::clamp<std::size_t>(s.LoadedValues.size(), 1, n_));
+    }
+
+    bool entitiesAndColumns(std::vector<DenseRun::Entity>& entities, std::vector<double*>& columns,
+                            std::vector<DenseRun::Loaded>& loaded)
+    {
+        auto add = [&](TalvorEntityDataTimeSeries& s) {
+            const uint32_t zeros = zerosFrom(s);
+            if (zeros > 1) loaded.push_back({static_cast<uint32_t>(columns.size()), zeros});
+            columns.push_back(s.Values.data());
+        };
         for (const std::vector<TalvorEntity*>* list : {&order_.consumers, &order_.producers, &order_.governments})
             for (TalvorEntity* e : *list) {
                 if (!indexOf_.emplace(&e->Data, static_cast<uint32_t>(entities.size())).second) return false;
@@ -66,7 +78,7 @@ public:
                 for (SeriesKey key : keysOf(e->Kind)) {
                     TalvorEntityDataTimeSeries* s = e->Data.rememberedSeries(key);
                     if (!s || s->Values.size() < n_) return false;
-                    columns.push_back(s->Values.data());
+                    add(*s);
                 }
                 // The totals read balances through findSeries, which a link's flow of the
                 // same name would stand in for.
@@ -75,7 +87,7 @@ public:
                         return false;
                     // A link pays from its owner; the loader leaves an unresolved one without.
                     if (link.Flow.Values.size() < n_ || (link.Source && link.Source != &e->Data)) return false;
-                    columns.push_back(link.Flow.Values.data());
+                    add(link.Flow);
                 }
                 entities.push_back(d);
             }
@@ -217,12 +229,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DenseRun> DenseRun::gather(const RunOrder& order, uint32_t n)
+std::unique_ptr<DenseRun> DenseRun::gather(const RunOrder& order, uint32_t n, bool restored)
 {
     if (n < 2) return nullptr;
     std::unique_ptr<DenseRun> run(new DenseRun);
     Gathering g(order, n);
-    if (!g.entitiesAndColumns(run->entities_, run->columns_)) return nullptr;
+    if (!g.entitiesAndColumns(run->entities_, run->columns_, run->loaded_)) return nullptr;
     if (!g.links(run->entities_, run->links_)) return nullptr;
     if (!g.products(run->entities_, run->links_, run->products_, run->inputs_)) return nullptr;
     if (!Gathering::kindsFit(run->entities_, run->links_)) return nullptr;
@@ -249,6 +261,7 @@ std::unique_ptr<DenseRun> DenseRun::gather(const RunOrder& order, uint32_t n)
         e.countStartedAt = e.origin->CountStartedAt;
     }
     run->periods_ = n;
+    run->restored_ = restored;
     run->width_ = run->columns_.size();
     run->amounts_.assign(run->links_.size(), 0.0);
     run->cells_.reset(new double[RingRows * run->width_]);
@@ -258,6 +271,15 @@ std::unique_ptr<DenseRun> DenseRun::gather(const RunOrder& order, uint32_t n)
 
 void DenseRun::take(uint32_t from, uint32_t to)
 {
+    heldTo_ = to;
+    if (restored_ && from > 0) {
+        for (uint32_t k = from; k < to; ++k) std::fill_n(row(k), width_, 0.0);
+        for (const Loaded& l : loaded_) {
+            const double* values = columns_[l.column];
+            for (uint32_t k = from; k < std::min(to, l.zerosFrom); ++k) row(k)[l.column] = values[k];
+        }
+        return;
+    }
     for (std::size_t c = 0; c < width_; ++c) {
         // Every column's values lie elsewhere in memory: ask for them well ahead.
         if (c + PrefetchColumns < width_) {
@@ -267,7 +289,6 @@ void DenseRun::take(uint32_t from, uint32_t to)
         const double* values = columns_[c];
         for (uint32_t k = from; k < to; ++k) row(k)[c] = values[k];
     }
-    heldTo_ = to;
 }
 
 void DenseRun::giveBackTo(uint32_t to)

@@ -95,9 +95,15 @@ public:
         int32_t product;  // -1 when unresolved
         double ratio;
     };
+    struct Loaded {
+        uint32_t column;
+        uint32_t zerosFrom;
+    };
 
     // The run's state as the set-up left it, or null when the model needs the general run.
-    static std::unique_ptr<DenseRun> gather(const RunOrder& order, uint32_t n);
+    // Restored, the set-up returned every series to its loaded values, so that beyond
+    // those and period 0 a series holds zeros that need not be read.
+    static std::unique_ptr<DenseRun> gather(const RunOrder& order, uint32_t n, bool restored);
 
     // Periods 1 to n-1, calling progress (when set) after each; the results go back into
     // the model however the run ends.
@@ -141,6 +147,10 @@ private:
     // Each column's values in the model: the series' vectors, which no one resizes while
     // the run goes on.
     std::vector<double*> columns_;
+    // Restored, the columns that hold loaded values past period 0, with the period from
+    // which they hold only zeros; every other column holds zeros from period 1 on.
+    std::vector<Loaded> loaded_;
+    bool restored_ = false;
     bool givenBack_ = true;  // until filled, there is nothing to give back
 
     friend class DensePeriod;

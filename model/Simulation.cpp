@@ -131,7 +131,7 @@ void TalvorEconomy::runSimulation()
         setUpRunFrom(Timescale, DataYears, hasLoadedState_);
         const RunOrder order(*this);
         std::unique_ptr<DenseRun> dense;
-        if (SeriesCache::enabled() && !inspect) dense = DenseRun::gather(order, static_cast<uint32_t>(PeriodCount));
+        if (SeriesCache::enabled() && !inspect) dense = DenseRun::gather(order, static_cast<uint32_t>(PeriodCount), hasLoadedState_);
         lastRunDense_ = dense != nullptr;
         if (dense) {
             dense->run(progress);

@@ -353,7 +353,8 @@ void buildAwkwardEconomy(TalvorEconomy& economy)
 // past their waiting periods, owner payments, a constant flow, chains of inputs (one
 // unpriced, one without a wage link), a product link to a missing product, an unresolved
 // link, a consumer of no government and one buying nothing, a government without
-// consumers, loaded income and expenses, and loaded series shorter and longer than the run.
+// consumers, loaded income, expenses and flows, and loaded series shorter and longer
+// than the run.
 void buildDenseEconomy(TalvorEconomy& economy)
 {
     EconomyBuilder build{economy};
@@ -393,7 +394,9 @@ void buildDenseEconomy(TalvorEconomy& economy)
     }
     EconomyBuilder::link(d, "Flour", "Products", q).ProductName = "Flour";
     EconomyBuilder::link(d, "Missing", "Products", q).ProductName = "Cake";
-    EconomyBuilder::link(c, "Save", "Investment", p).LinkValue = 0.3;
+    TalvorEntityLink& save = EconomyBuilder::link(c, "Save", "Investment", p);
+    save.LinkValue = 0.3;
+    save.Flow.Values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EconomyBuilder::link(g, "Welfare", "Welfare", c);
     EconomyBuilder::link(g, "Stability", "StabilityPayment", d);
     EconomyBuilder::link(h, "Welfare", "Welfare", d);
