@@ -269,38 +269,61 @@ std::unique_ptr<DenseRun> DenseRun::gather(const RunOrder& order, uint32_t n, bo
     return run;
 }
 
+namespace {
+
+// Moves periods [0, count) of every column between the series' values (from `first`
+// on) and the table's rows: into the rows when Take, else back into the series.
+template <bool Take>
+void moveColumns(const std::vector<double*>& columns, uint32_t first, double* const* rows, uint32_t count)
+{
+    constexpr std::size_t ahead = 16;  // every column's values lie elsewhere: ask well ahead
+    const std::size_t width = columns.size();
+    for (std::size_t c = 0; c < width; ++c) {
+        if (c + ahead < width) {
+            __builtin_prefetch(columns[c + ahead] + first, Take ? 0 : 1);
+            __builtin_prefetch(columns[c + ahead] + first + count - 1, Take ? 0 : 1);
+        }
+        double* values = columns[c] + first;
+        for (uint32_t r = 0; r < count; ++r) {
+            if constexpr (Take)
+                rows[r][c] = values[r];
+            else
+                values[r] = rows[r][c];
+        }
+    }
+}
+
+}  // namespace
+
+template <bool Take>
+void DenseRun::move(uint32_t from, uint32_t to)
+{
+    double* rows[RingRows];
+    for (uint32_t k = from; k < to; ++k) rows[k - from] = row(k);
+    // A whole block, the usual case, with its count known to the compiler.
+    if (to - from == BlockRows)
+        moveColumns<Take>(columns_, from, rows, BlockRows);
+    else
+        moveColumns<Take>(columns_, from, rows, to - from);
+}
+
 void DenseRun::take(uint32_t from, uint32_t to)
 {
     heldTo_ = to;
-    if (restored_ && from > 0) {
-        for (uint32_t k = from; k < to; ++k) std::fill_n(row(k), width_, 0.0);
-        for (const Loaded& l : loaded_) {
-            const double* values = columns_[l.column];
-            for (uint32_t k = from; k < std::min(to, l.zerosFrom); ++k) row(k)[l.column] = values[k];
-        }
+    if (!restored_ || from == 0) {
+        move<true>(from, to);
         return;
     }
-    for (std::size_t c = 0; c < width_; ++c) {
-        // Every column's values lie elsewhere in memory: ask for them well ahead.
-        if (c + PrefetchColumns < width_) {
-            __builtin_prefetch(columns_[c + PrefetchColumns] + from);
-            __builtin_prefetch(columns_[c + PrefetchColumns] + to - 1);
-        }
-        const double* values = columns_[c];
-        for (uint32_t k = from; k < to; ++k) row(k)[c] = values[k];
+    for (uint32_t k = from; k < to; ++k) std::fill_n(row(k), width_, 0.0);
+    for (const Loaded& l : loaded_) {
+        const double* values = columns_[l.column];
+        for (uint32_t k = from; k < std::min(to, l.zerosFrom); ++k) row(k)[l.column] = values[k];
     }
 }
 
 void DenseRun::giveBackTo(uint32_t to)
 {
-    for (std::size_t c = 0; c < width_; ++c) {
-        if (c + PrefetchColumns < width_) {
-            __builtin_prefetch(columns_[c + PrefetchColumns] + heldFrom_, 1);
-            __builtin_prefetch(columns_[c + PrefetchColumns] + to - 1, 1);
-        }
-        double* values = columns_[c];
-        for (uint32_t k = heldFrom_; k < to; ++k) values[k] = row(k)[c];
-    }
+    move<false>(heldFrom_, to);
     heldFrom_ = to;
 }
 

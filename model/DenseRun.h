@@ -119,12 +119,13 @@ private:
     // table the size of the whole run to first touch.
     static constexpr uint32_t BlockRows = 8;
     static constexpr uint32_t RingRows = 2 * BlockRows;
-    static constexpr std::size_t PrefetchColumns = 16;
 
     DenseRun() = default;
     double* row(uint32_t k) { return cells_.get() + (k % RingRows) * width_; }
     void simulatePeriod(uint32_t i);
     // Takes periods [from, to) from the series, or gives them back.
+    template <bool Take>
+    void move(uint32_t from, uint32_t to);
     void take(uint32_t from, uint32_t to);
     void giveBackTo(uint32_t to);
     void giveBackAll();
