@@ -51,7 +51,10 @@ std::span<const SeriesKey> keysOf(EntityKind kind)
 // would have to treat differently from the general ones.
 class Gathering {
 public:
-    Gathering(const RunOrder& order, uint32_t n) : order_(order), n_(n) {}
+    Gathering(const RunOrder& order, uint32_t n) : order_(order), n_(n)
+    {
+        indexOf_.reserve(order.consumers.size() + order.producers.size() + order.governments.size());
+    }
 
     // Restored, the period from which a column's series holds only zeros.
     uint32_t zerosFrom(const TalvorEntityDataTimeSeries& s) const
@@ -120,7 +123,6 @@ public:
                     l.target = static_cast<int32_t>(target->second);
                 }
                 d.constantFlows = d.constantFlows || link.UseConstant;
-                linkIndex_.emplace(&link, static_cast<int32_t>(links.size()));
                 links.push_back(l);
             }
         }
@@ -150,7 +152,7 @@ public:
             for (auto& [name, input] : product.SecondaryProducts)
                 inputs.push_back({input.Product ? add(*input.Product, products) : -1, input.ProductRatio});
             products[at].inputCount = static_cast<uint32_t>(inputs.size()) - products[at].firstInput;
-            if (!wageLinkOf(product, entities, links, products[at].wageLink)) return false;
+            if (!wageLinkOf(product, entities, products[at].wageLink)) return false;
         }
         return true;
     }
@@ -206,24 +208,26 @@ private:
         return it->second;
     }
 
-    // A wage link pays from its owner, a producer, whose wages the purchase adds to.
-    bool wageLinkOf(const TalvorProduct& product, const std::vector<DenseRun::Entity>& entities,
-                    const std::vector<DenseRun::Link>& links, int32_t& wageLink) const
+    // A wage link pays from its owner, a producer, whose wages the purchase adds to; a
+    // resolved link's Source is its owner's data.
+    bool wageLinkOf(const TalvorProduct& product, const std::vector<DenseRun::Entity>& entities, int32_t& wageLink) const
     {
         wageLink = -1;
         const TalvorEntityLink* link = product.WageLink;
         if (!link || link->Source == nullptr || link->Target == nullptr) return true;
-        auto found = linkIndex_.find(link);
-        if (found == linkIndex_.end()) return false;
-        if (entities[links[static_cast<std::size_t>(found->second)].owner].kind != EntityKind::Producer) return false;
-        wageLink = found->second;
+        auto owner = indexOf_.find(link->Source);
+        if (owner == indexOf_.end()) return false;
+        const DenseRun::Entity& d = entities[owner->second];
+        const std::vector<TalvorEntityLink>& ownLinks = d.origin->Links;
+        if (d.kind != EntityKind::Producer || link < ownLinks.data() || link >= ownLinks.data() + ownLinks.size())
+            return false;
+        wageLink = static_cast<int32_t>(d.firstLink + (link - ownLinks.data()));
         return true;
     }
 
     const RunOrder& order_;
     uint32_t n_;
     std::unordered_map<const TalvorEntityData*, uint32_t> indexOf_;
-    std::unordered_map<const TalvorEntityLink*, int32_t> linkIndex_;
     std::unordered_map<const TalvorProduct*, int32_t> productIndex_;
 };
 
