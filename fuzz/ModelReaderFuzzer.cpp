@@ -1,16 +1,19 @@
 // Feeds arbitrary bytes to the model reader the way Open does, and puts every model it
 // accepts through what a user can do with it: the run of the load, Calculate, the money
 // audit and the CSV export. A refusal is a normal outcome; anything else that escapes,
-// and every sanitizer report, is a finding.
+// every sanitizer report, and a run whose export differs from that of the plain reading
+// of the rules, is a finding.
 
 #include "CBrennicDoc.h"
 #include "CsvExport.h"
 #include "ModelError.h"
 #include "ModelLoader.h"
 #include "MoneyAudit.h"
+#include "SeriesCache.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <tinyxml2.h>
 
 namespace {
@@ -31,6 +34,21 @@ long long runSize(TalvorEconomy& economy)
     return members * economy.PeriodCount;
 }
 
+// Reads the model as Open does; false when the reader refuses it or it is too large to run here.
+bool load(tinyxml2::XMLDocument& xml, CBrennicDoc& document)
+{
+    TalvorEconomy loaded;
+    try {
+        loadModel(xml.RootElement(), loaded, nullptr);
+        loaded.setUpRun(loaded.Timescale, loaded.DataYears);
+    } catch (const ModelError&) {
+        return false;
+    }
+    if (runSize(loaded) > RunBudget) return false;
+    document.swapModel(loaded);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -41,21 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
 
     CBrennicDoc document;
-    TalvorEconomy loaded;
-    try {
-        loadModel(xml.RootElement(), loaded, nullptr);
-        loaded.setUpRun(loaded.Timescale, loaded.DataYears);
-    } catch (const ModelError&) {
-        return 0;
-    }
-    if (runSize(loaded) > RunBudget) {
-        return 0;
-    }
-    document.swapModel(loaded);
+    if (!load(xml, document)) return 0;
     document.runSimulation();
+    const std::string firstRun = buildCsv(document);
     document.calculate();
     auditMoney(document);
     volatile std::size_t csvSize = buildCsv(document).size();
     (void)csvSize;
+
+    // Whichever way the run went, the plain find-or-create look-ups must give the same file.
+    CBrennicDoc plain;
+    if (!load(xml, plain)) __builtin_trap();
+    SeriesCache::setEnabled(false);
+    plain.runSimulation();
+    SeriesCache::setEnabled(true);
+    if (buildCsv(plain) != firstRun) __builtin_trap();
     return 0;
 }
