@@ -130,8 +130,10 @@ void TalvorEconomy::runSimulation()
         if (hasLoadedState_) MaxCash = LoadedMaxCash;
         setUpRunFrom(Timescale, DataYears, hasLoadedState_);
         const RunOrder order(*this);
+        // Over dense arrays where the model allows; one who inspects the run reads the series.
         std::unique_ptr<DenseRun> dense;
-        if (SeriesCache::enabled() && !inspect) dense = DenseRun::gather(order, static_cast<uint32_t>(PeriodCount), hasLoadedState_);
+        if (SeriesCache::enabled() && !inspect)
+            dense = DenseRun::gather(order, static_cast<uint32_t>(PeriodCount), hasLoadedState_);
         lastRunDense_ = dense != nullptr;
         if (dense) {
             dense->run(progress);
