@@ -49,6 +49,15 @@ bool load(tinyxml2::XMLDocument& xml, CBrennicDoc& document)
     return true;
 }
 
+// The text with every "-nan" written "nan". Where two NaNs meet in a sum or product,
+// which one's sign the result keeps depends on the order in which the compiler puts the
+// operands, and it may order the two ways of running the same formula differently.
+std::string withoutNaNSigns(std::string csv)
+{
+    for (std::size_t at = csv.find("-nan"); at != std::string::npos; at = csv.find("-nan", at)) csv.erase(at, 1);
+    return csv;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -73,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     SeriesCache::setEnabled(false);
     plain.runSimulation();
     SeriesCache::setEnabled(true);
-    if (buildCsv(plain) != firstRun) __builtin_trap();
+    if (withoutNaNSigns(buildCsv(plain)) != withoutNaNSigns(firstRun)) __builtin_trap();
     return 0;
 }
