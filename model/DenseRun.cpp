@@ -276,9 +276,10 @@ std::unique_ptr<DenseRun> DenseRun::gather(const RunOrder& order, uint32_t n, bo
 namespace {
 
 // Moves periods [0, count) of every column between the series' values (from `first`
-// on) and the table's rows: into the rows when Take, else back into the series.
+// on) and the table's rows: into the rows when Take, else back into the series, leaving
+// the rows' cells zero when `clear`.
 template <bool Take>
-void moveColumns(const std::vector<double*>& columns, uint32_t first, double* const* rows, uint32_t count)
+void moveColumns(const std::vector<double*>& columns, uint32_t first, double* const* rows, uint32_t count, bool clear)
 {
     constexpr std::size_t ahead = 16;  // every column's values lie elsewhere: ask well ahead
     const std::size_t width = columns.size();
@@ -289,10 +290,12 @@ void moveColumns(const std::vector<double*>& columns, uint32_t first, double* co
         }
         double* values = columns[c] + first;
         for (uint32_t r = 0; r < count; ++r) {
-            if constexpr (Take)
+            if constexpr (Take) {
                 rows[r][c] = values[r];
-            else
+            } else {
                 values[r] = rows[r][c];
+                if (clear) rows[r][c] = 0;
+            }
         }
     }
 }
@@ -304,11 +307,14 @@ void DenseRun::move(uint32_t from, uint32_t to)
 {
     double* rows[RingRows];
     for (uint32_t k = from; k < to; ++k) rows[k - from] = row(k);
+    // Rows given back make room for later periods, which a restored run starts at zero:
+    // clearing them while they are at hand spares a pass over the rows when taking.
+    const bool clear = !Take && restored_;
     // A whole block, the usual case, with its count known to the compiler.
     if (to - from == BlockRows)
-        moveColumns<Take>(columns_, from, rows, BlockRows);
+        moveColumns<Take>(columns_, from, rows, BlockRows, clear);
     else
-        moveColumns<Take>(columns_, from, rows, to - from);
+        moveColumns<Take>(columns_, from, rows, to - from, clear);
 }
 
 void DenseRun::take(uint32_t from, uint32_t to)
@@ -318,7 +324,9 @@ void DenseRun::take(uint32_t from, uint32_t to)
         move<true>(from, to);
         return;
     }
-    for (uint32_t k = from; k < to; ++k) std::fill_n(row(k), width_, 0.0);
+    // Rows used for the first time hold nothing yet; any others were cleared when given back.
+    if (from < RingRows)
+        for (uint32_t k = from; k < to; ++k) std::fill_n(row(k), width_, 0.0);
     for (const Loaded& l : loaded_) {
         const double* values = columns_[l.column];
         for (uint32_t k = from; k < std::min(to, l.zerosFrom); ++k) row(k)[l.column] = values[k];
