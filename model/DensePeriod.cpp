@@ -127,7 +127,7 @@ private:
         double planned = 0;
         for (uint32_t j = 0; j < e.linkCount; ++j) {
             if (links[j].type != LinkType::Products) continue;
-            const double a = amount(links[j]);
+            const double a = productsAmount(links[j], e);
             amounts[j] += a;
             planned += a;
         }
@@ -144,18 +144,15 @@ private:
         const double count = prev(e, Count);
         if (baskets > count) baskets = count;
         if (baskets < 0) baskets = 0;
-
-        for (uint32_t j = 0; j < e.linkCount; ++j) {
-            if (links[j].type != LinkType::Products) continue;
-            const Product* product = productOf(links[j]);
-            if (!product || product->unitPrice == 0) continue;
-            now(target(links[j]), SalesCount) += r * amounts[j] / product->unitPrice;
-        }
         now(e, ProductsPurchased) += baskets;
+
+        // The rules record every link's sales before paying for any; no payment or
+        // purchase reads or changes sales, prices or baskets, so one pass gives the same.
         for (uint32_t j = 0; j < e.linkCount; ++j) {
             if (links[j].type != LinkType::Products) continue;
             Product* product = productOf(links[j]);
             if (!product) continue;
+            if (product->unitPrice != 0) now(target(links[j]), SalesCount) += r * amounts[j] / product->unitPrice;
             const double v = r * amounts[j];
             post(e, links[j], v, Income);
             purchase(*product, v);
@@ -196,9 +193,17 @@ private:
     {
         const Link* links = linksOf(e);
         double* amounts = amountsOf(e);
-        for (LinkType type : {LinkType::Tax, LinkType::StabilityTax, LinkType::ConsumerInvestment})
-            for (uint32_t j = 0; j < e.linkCount; ++j)
-                if (links[j].type == type) amounts[j] += amount(links[j]);
+        // The rules take the tax links first, then the stability taxes, then investments;
+        // none of these amounts reads what another writes, so one pass gives the same.
+        for (uint32_t j = 0; j < e.linkCount; ++j) {
+            const Link& l = links[j];
+            if (l.type == LinkType::Tax)
+                amounts[j] += l.resolved ? taxAmount(l, e) : 0;
+            else if (l.type == LinkType::StabilityTax)
+                amounts[j] += l.resolved ? stabilityTaxAmount(e, target(l)) : 0;
+            else if (l.type == LinkType::ConsumerInvestment)
+                amounts[j] += l.resolved ? consumerInvestmentAmount(l, e) : 0;
+        }
 
         const double expenses = now(e, Expenses);
         const double available = prev(e, Balance) + now(e, Income);
@@ -321,10 +326,7 @@ private:
         if (!l.resolved) return 0;
         Entity& s = owner(l);
         switch (l.type) {
-        case LinkType::Products: {
-            const Product* product = productOf(l);
-            return product ? prev(s, Count) * product->unitPrice : 0;
-        }
+        case LinkType::Products: return productsAmount(l, s);
         case LinkType::Tax: return taxAmount(l, s);
         case LinkType::ProducerInvestment: return producerInvestmentAmount(s);
         case LinkType::ConsumerInvestment: return consumerInvestmentAmount(l, s);
@@ -334,6 +336,12 @@ private:
         case LinkType::Owner: return prev(s, Balance) * l.value;
         default: return 0;  // no phase asks for the other types
         }
+    }
+
+    double productsAmount(const Link& l, const Entity& s)
+    {
+        const Product* product = productOf(l);  // none when unresolved
+        return product ? prev(s, Count) * product->unitPrice : 0;
     }
 
     double taxAmount(const Link& l, const Entity& s)

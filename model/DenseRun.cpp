@@ -276,25 +276,29 @@ std::unique_ptr<DenseRun> DenseRun::gather(const RunOrder& order, uint32_t n, bo
 namespace {
 
 // Moves periods [0, count) of every column between the series' values (from `first`
-// on) and the table's rows: into the rows when Take, else back into the series, leaving
-// the rows' cells zero when `clear`.
-template <bool Take>
-void moveColumns(const std::vector<double*>& columns, uint32_t first, double* const* rows, uint32_t count, bool clear)
+// on) and `count` consecutive rows of `width` cells from `rows` on: into the rows when
+// Take, else back into the series, leaving the cells zero when Clear. Fixed, when not 0,
+// is the count, known to the compiler.
+template <bool Take, bool Clear, uint32_t Fixed>
+void moveColumns(const std::vector<double*>& columns, uint32_t first, double* rows, uint32_t count)
 {
     constexpr std::size_t ahead = 16;  // every column's values lie elsewhere: ask well ahead
+    const uint32_t n = Fixed ? Fixed : count;
     const std::size_t width = columns.size();
     for (std::size_t c = 0; c < width; ++c) {
         if (c + ahead < width) {
             __builtin_prefetch(columns[c + ahead] + first, Take ? 0 : 1);
-            __builtin_prefetch(columns[c + ahead] + first + count - 1, Take ? 0 : 1);
+            __builtin_prefetch(columns[c + ahead] + first + n - 1, Take ? 0 : 1);
         }
         double* values = columns[c] + first;
-        for (uint32_t r = 0; r < count; ++r) {
+        double* cell = rows + c;
+#pragma GCC unroll 8
+        for (uint32_t r = 0; r < n; ++r) {
             if constexpr (Take) {
-                rows[r][c] = values[r];
+                cell[r * width] = values[r];
             } else {
-                values[r] = rows[r][c];
-                if (clear) rows[r][c] = 0;
+                values[r] = cell[r * width];
+                if constexpr (Clear) cell[r * width] = 0;
             }
         }
     }
@@ -305,16 +309,21 @@ void moveColumns(const std::vector<double*>& columns, uint32_t first, double* co
 template <bool Take>
 void DenseRun::move(uint32_t from, uint32_t to)
 {
-    double* rows[RingRows];
-    for (uint32_t k = from; k < to; ++k) rows[k - from] = row(k);
-    // Rows given back make room for later periods, which a restored run starts at zero:
-    // clearing them while they are at hand spares a pass over the rows when taking.
-    const bool clear = !Take && restored_;
-    // A whole block, the usual case, with its count known to the compiler.
-    if (to - from == BlockRows)
-        moveColumns<Take>(columns_, from, rows, BlockRows, clear);
-    else
-        moveColumns<Take>(columns_, from, rows, to - from, clear);
+    // Blocks start at multiples of BlockRows, so each lies in consecutive rows of the ring.
+    for (uint32_t block = from; block < to; block += BlockRows) {
+        const uint32_t count = std::min(to - block, BlockRows);
+        // Rows given back make room for later periods, which a restored run starts at
+        // zero: clearing them while they are at hand spares a pass over them when taking.
+        const bool clear = !Take && restored_;
+        if (count == BlockRows && clear)
+            moveColumns<Take, true, BlockRows>(columns_, block, row(block), count);
+        else if (count == BlockRows)
+            moveColumns<Take, false, BlockRows>(columns_, block, row(block), count);
+        else if (clear)
+            moveColumns<Take, true, 0>(columns_, block, row(block), count);
+        else
+            moveColumns<Take, false, 0>(columns_, block, row(block), count);
+    }
 }
 
 void DenseRun::take(uint32_t from, uint32_t to)
