@@ -1,7 +1,9 @@
 // One period of a dense run: the period rules of the model, step for step, over the
 // dense arrays. Each step mirrors its counterpart in ConsumerRules, ProducerRules,
-// GovernmentRules, LinkAmount, TalvorProduct and Settlement, down to the order of every
-// floating-point operation, so both give the same bits.
+// GovernmentRules, LinkAmount, TalvorProduct and Settlement: every value goes through the
+// same floating-point operations in the same order, so both give the same bits. Where
+// two of the rules' passes over a consumer's links are one here, the comment says why
+// nothing any value sees changes.
 
 #include "DenseRun.h"
 

@@ -3,12 +3,12 @@
 // Internal: a run's state gathered into plain arrays for the length of one run, so that
 // the periods read a few neighbouring cache lines per entity instead of chasing the
 // model's maps, link objects and series. Entities lie in the phases' visiting order
-// (consumers, producers, governments); their values lie period by period in one table,
-// each period a row holding every entity's columns side by side.
+// (consumers, producers, governments); their values lie period by period in a table of
+// the last periods, each period a row holding every entity's columns side by side.
 //
-// The rules over it (DensePeriod.cpp) are the period rules of the model, step for step
-// and operation for operation, so a dense run gives the very values the general run
-// gives. Models with anything those rules do not cover (a series a rule would create, a
+// The rules over it (DensePeriod.cpp) are the period rules of the model, step for step,
+// every value going through the same operations in the same order, so a dense run gives
+// the very values the general run gives. Models with anything those rules do not cover (a series a rule would create, a
 // link named like a series the totals read, a link that is not its owner's) are left to
 // the general run: see DenseRun::gather.
 
