@@ -183,14 +183,28 @@ void BM_Simulation(benchmark::State& state)
     CBrennicDoc doc;
     if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return;
     const double entityPeriods = static_cast<double>(entityCount(doc)) * doc.PeriodCount;
+    // The periods alone, between the reports of the first and the last: a run's set-up
+    // before them and its scaling after them are left out.
+    Clock::time_point firstReported;
+    double periodsMs = 0;
+    long periodsTimed = 0;
+    doc.progress = [&](int32_t period, int32_t count) {
+        if (period == 1) firstReported = Clock::now();
+        if (period == count - 1 && period > 1) {
+            periodsMs += std::chrono::duration<double, std::milli>(Clock::now() - firstReported).count();
+            periodsTimed += period - 1;
+        }
+    };
     Stopwatch watch;
     for (auto _ : state) {
         watch.start();
         doc.calculate();
         watch.stop();
     }
+    doc.progress = nullptr;
     state.counters["entity_periods_per_s"] =
         benchmark::Counter(entityPeriods, benchmark::Counter::kIsIterationInvariantRate);
+    if (periodsTimed > 0) state.counters["ms_per_period"] = periodsMs / static_cast<double>(periodsTimed);
     watch.report(state, &Baseline::simulation);
 }
 
