@@ -534,6 +534,37 @@ TEST(Simulation, theDenseRunGivesThePlainRulesResultsBitForBit)
     }
 }
 
+TEST(Simulation, aDenseRunStoppedPartWayLeavesWhatTheGeneralRunLeaves)
+{
+    // Stopped inside the third block of periods, after two have gone back to the series,
+    // and again at the very first period.
+    for (int32_t stopAt : {1, 19}) {
+        SCOPED_TRACE(stopAt);
+        TalvorEconomy fast, plain;
+        buildDenseEconomy(fast);
+        buildDenseEconomy(plain);
+        fast.DataYears = plain.DataYears = 30;
+        fast.captureLoadedState();
+        plain.captureLoadedState();
+        auto stop = [stopAt](int32_t i, int32_t) {
+            if (i == stopAt) throw std::runtime_error("stopped");
+        };
+        fast.progress = stop;
+        plain.progress = stop;
+        EXPECT_THROW(fast.runSimulation(), std::runtime_error);
+        EXPECT_TRUE(fast.lastRunDense());
+        SeriesCache::setEnabled(false);
+        EXPECT_THROW(plain.runSimulation(), std::runtime_error);
+        SeriesCache::setEnabled(true);
+        expectSameEntities(fast, plain);
+
+        fast.progress = plain.progress = nullptr;
+        fast.runSimulation();
+        runPlainly(plain);
+        expectSameEntities(fast, plain);
+    }
+}
+
 TEST(Simulation, whatTheDenseRunDoesNotCoverRunsTheGeneralWay)
 {
     // Welfare to a producer makes a series the producer's kind lacks; a flow named
