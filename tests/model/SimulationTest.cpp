@@ -583,6 +583,35 @@ TEST(Simulation, whatTheDenseRunDoesNotCoverRunsTheGeneralWay)
     dense.runSimulation();
     EXPECT_FALSE(dense.lastRunDense());
 
+    // Each of these would make the rules reach a series the entity's kind lacks, or read
+    // a flow in place of a series; the general run must take them, and give what the
+    // plain look-ups give.
+    using Change = void (*)(TalvorEconomy&);
+    const Change changes[] = {
+        [](TalvorEconomy& e) { EconomyBuilder::link(e.governments["G"], "W", "Welfare", e.producers["G"]["P"]); },
+        [](TalvorEconomy& e) { EconomyBuilder::link(e.governments["G"], "S", "StabilityPayment", e.governments["H"]); },
+        [](TalvorEconomy& e) {
+            EconomyBuilder::link(e.producers["H"]["Q"], "TotalCash", "Owner", e.consumers["G"]["C"]);
+            EconomyBuilder::resolveWageLinks(e.producers["H"]["Q"]);
+        },
+        [](TalvorEconomy& e) {
+            EconomyBuilder::product(e.consumers["H"]["E"], "Jam", 1, 0.5, 0.5);
+            EconomyBuilder::link(e.consumers["G"]["C"], "Jam", "Products", e.consumers["H"]["E"]).ProductName = "Jam";
+        },
+        [](TalvorEconomy& e) { e.consumers["G"]["C"].Links[0].Source = &e.consumers["H"]["D"].Data; },
+    };
+    for (Change change : changes) {
+        TalvorEconomy fast, plain;
+        buildDenseEconomy(fast);
+        buildDenseEconomy(plain);
+        change(fast);
+        change(plain);
+        fast.runSimulation();
+        EXPECT_FALSE(fast.lastRunDense());
+        runPlainly(plain);
+        expectSameEntities(fast, plain);
+    }
+
     // A run someone inspects keeps its values in the series all along.
     TalvorEconomy inspected;
     buildDenseEconomy(inspected);
