@@ -198,13 +198,9 @@ private:
         // The rules take the tax links first, then the stability taxes, then investments;
         // none of these amounts reads what another writes, so one pass gives the same.
         for (uint32_t j = 0; j < e.linkCount; ++j) {
-            const Link& l = links[j];
-            if (l.type == LinkType::Tax)
-                amounts[j] += l.resolved ? taxAmount(l, e) : 0;
-            else if (l.type == LinkType::StabilityTax)
-                amounts[j] += l.resolved ? stabilityTaxAmount(e, target(l)) : 0;
-            else if (l.type == LinkType::ConsumerInvestment)
-                amounts[j] += l.resolved ? consumerInvestmentAmount(l, e) : 0;
+            const LinkType type = links[j].type;
+            if (type == LinkType::Tax || type == LinkType::StabilityTax || type == LinkType::ConsumerInvestment)
+                amounts[j] += amount(links[j]);
         }
 
         const double expenses = now(e, Expenses);
