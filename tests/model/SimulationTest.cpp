@@ -452,6 +452,16 @@ void runPlainly(TalvorEconomy& economy)
     SeriesCache::setEnabled(true);
 }
 
+// Two economies built alike, each to start every run from its loaded state, for `years`.
+void buildRestoredPair(void (*build)(TalvorEconomy&), TalvorEconomy& fast, TalvorEconomy& plain, double years)
+{
+    build(fast);
+    build(plain);
+    fast.DataYears = plain.DataYears = years;
+    fast.captureLoadedState();
+    plain.captureLoadedState();
+}
+
 }  // namespace
 
 TEST(Simulation, directValuesAndPlainLookUpsGiveTheSameRun)
@@ -460,11 +470,7 @@ TEST(Simulation, directValuesAndPlainLookUpsGiveTheSameRun)
     for (double years : {1.0, 7.0, 8.0, 9.0, 23.0}) {
         SCOPED_TRACE(years);
         TalvorEconomy fast, plain;
-        buildAwkwardEconomy(fast);
-        buildAwkwardEconomy(plain);
-        fast.DataYears = plain.DataYears = years;
-        fast.captureLoadedState();
-        plain.captureLoadedState();
+        buildRestoredPair(buildAwkwardEconomy, fast, plain, years);
         for (int run = 0; run < 2; ++run) {
             fast.runSimulation();
             runPlainly(plain);
@@ -510,11 +516,7 @@ TEST(Simulation, theDenseRunGivesThePlainRulesResultsBitForBit)
     for (double years : {2.0, 3.0, 8.0, 9.0, 16.0, 17.0, 26.0}) {
         SCOPED_TRACE(years);
         TalvorEconomy fast, plain;
-        buildDenseEconomy(fast);
-        buildDenseEconomy(plain);
-        fast.DataYears = plain.DataYears = years;
-        fast.captureLoadedState();
-        plain.captureLoadedState();
+        buildRestoredPair(buildDenseEconomy, fast, plain, years);
         for (int run = 0; run < 2; ++run) {
             fast.runSimulation();
             EXPECT_TRUE(fast.lastRunDense());
@@ -541,11 +543,7 @@ TEST(Simulation, aDenseRunStoppedPartWayLeavesWhatTheGeneralRunLeaves)
     for (int32_t stopAt : {1, 19}) {
         SCOPED_TRACE(stopAt);
         TalvorEconomy fast, plain;
-        buildDenseEconomy(fast);
-        buildDenseEconomy(plain);
-        fast.DataYears = plain.DataYears = 30;
-        fast.captureLoadedState();
-        plain.captureLoadedState();
+        buildRestoredPair(buildDenseEconomy, fast, plain, 30);
         auto stop = [stopAt](int32_t i, int32_t) {
             if (i == stopAt) throw std::runtime_error("stopped");
         };
