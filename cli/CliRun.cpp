@@ -3,6 +3,7 @@
 #include "CBrennicDoc.h"
 #include "CliAudit.h"
 #include "CliSummary.h"
+#include "OutputPaths.h"
 #include "PictureWriting.h"
 
 #include <ostream>
@@ -37,6 +38,19 @@ bool write(const CBrennicDoc& document, Writer writer, const std::optional<std::
 
 int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
+    std::vector<NamedOutput> outputs;
+    for (const auto& [option, path] : {std::pair{"--csv", &options.csv}, {"--save", &options.save},
+                                       {"--save-model", &options.saveModel},
+                                       {"--png-diagram", &options.pictures.diagram},
+                                       {"--png-timegraph", &options.pictures.timeGraph}}) {
+        if (*path) {
+            outputs.push_back({option, **path});
+        }
+    }
+    if (auto clash = checkOutputPaths(options.model, outputs)) {
+        err << "brennic-cli: " << *clash << '\n';
+        return 2;
+    }
     CBrennicDoc document;
     document.onNewDocument();
     PrintingObserver observer(err);
