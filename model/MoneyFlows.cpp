@@ -175,7 +175,9 @@ std::vector<FlowBreak> flowBreaks(const FlowMatrix& matrix, double tolerance)
         b.share = shareOf(b.remainder, matrix.held);
         if (!(b.share <= tolerance)) breaks.push_back(b);
     };
-    for (FlowSector s : matrix.sectors()) check({true, s, FlowTransaction::Wages, matrix.columnRemainder(s), 0});
+    // Other economies hold no money here: that column only balances the transfer rows.
+    for (FlowSector s : matrix.sectors())
+        if (s != FlowSector::OtherEconomies) check({true, s, FlowTransaction::Wages, matrix.columnRemainder(s), 0});
     for (std::size_t t = 0; t < FlowTransactionCount; ++t) {
         const auto transaction = static_cast<FlowTransaction>(t);
         if (flowKindOf(transaction) == FlowKind::Transfer)

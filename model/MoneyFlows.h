@@ -64,9 +64,10 @@ struct FlowMatrix {
     std::vector<FlowSector> sectors() const;
     // Transfers and creations of a sector's column.
     double flowSum(FlowSector s) const;
-    // The change of the sector's money over the period.
+    // The change of the sector's money over the period (other economies: none held here).
     double change(FlowSector s) const;
-    // What the column leaves unexplained: change - flowSum; zero up to rounding.
+    // What the column leaves unexplained: change - flowSum; zero up to rounding for every
+    // sector but other economies, whose column is the counterpart of the transfer rows.
     double columnRemainder(FlowSector s) const { return change(s) - flowSum(s); }
     // A row across the matrix's sectors; a transfer row sums to zero up to rounding.
     double rowSum(FlowTransaction t) const;
