@@ -62,7 +62,7 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     for (int run = 0; run < options.calculate; ++run) {
         document.calculate();
     }
-    const bool audited = !options.audit || printMoneyAudit(document, out, err);
+    const bool audited = !options.audit || printMoneyAudit(document, options.model, out, err);
     if (!write(document, &CBrennicDoc::exportCsv, options.csv, err)
         || !write(document, &CBrennicDoc::save, options.save, err)
         || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)
