@@ -52,6 +52,16 @@ std::optional<std::string> setCalculate(CliOptions& options, const std::string& 
     return std::nullopt;
 }
 
+std::optional<std::string> setFlowsTable(CliOptions& options, const std::string& text)
+{
+    int32_t period = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), period);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || period < 0)
+        return "--flows-table needs a period, a whole number from 0, not \"" + text + "\"";
+    options.flowsTable = period;
+    return std::nullopt;
+}
+
 // The options of `brennic-cli MODEL.xml`, in the order the usage lists them. An option is
 // declared here once, with its description; the usage text is made from these.
 void addModelOptions(CLI::App& app, CliOptions& o)
@@ -64,7 +74,10 @@ void addModelOptions(CLI::App& app, CliOptions& o)
              "runs the simulation N more times (0 to " + std::to_string(MaxCalculateRuns) + ")",
              [&o](const std::string& v) { return setCalculate(o, v); });
     app.add_flag("--summary", o.summary, "prints each government's last-period totals");
-    app.add_flag("--audit", o.audit, "accounts for the change of all balances in each period");
+    app.add_flag("--audit", o.audit, "accounts for the change of all money in each period");
+    addValue(app, "--flows", "FILE", "writes every period's money-flow matrices as tidy CSV rows", into(o.flows));
+    addValue(app, "--flows-table", "PERIOD", "prints that period's money-flow matrix of each economy",
+             [&o](const std::string& v) { return setFlowsTable(o, v); });
     addValue(app, "--png-diagram", "FILE", "draws the relationship diagram as the view starts, as PNG",
              into(o.pictures.diagram));
     addValue(app, "--png-timegraph", "FILE", "draws the time graph as the view starts, as PNG",

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,6 +21,8 @@ struct CliOptions {
     int calculate = 0;
     bool summary = false;
     bool audit = false;
+    std::optional<std::string> flows;
+    std::optional<int32_t> flowsTable;
     PictureOptions pictures;
     std::vector<StartValue> starts;  // --set, in command-line order
 };

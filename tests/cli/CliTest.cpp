@@ -169,4 +169,23 @@ TEST(CliOutputs, unresolvedNamesArePrintedOneLineEachAndTheRunGoesOn)
     EXPECT_NE(result.out.find("G1 "), std::string::npos);
 }
 
+TEST(CliFailures, anOutputOverTheModelOrNamedTwiceIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string model = scratch() + "/kept.xml";
+    std::filesystem::copy_file(example("worked.xml"), model, std::filesystem::copy_options::overwrite_existing);
+    const std::string original = readText(model);
+    const std::string csv = scratch() + "/first.csv";
+    for (auto arguments : std::vector<std::vector<std::string>>{
+             {model, "--csv", model}, {model, "--save", csv, "--save-model", model},
+             {model, "--csv", csv, "--save", csv}}) {
+        std::filesystem::remove(csv);
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 2) << arguments.back();
+        EXPECT_EQ(lines(result.err), 1) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(csv)) << "nothing is written";
+        EXPECT_EQ(readText(model), original);
+    }
+    EXPECT_NE(run({model, "--csv", model}).err.find("is the model file being read"), std::string::npos);
+}
+
 }  // namespace
