@@ -2,6 +2,7 @@
 
 #include "CBrennicDoc.h"
 #include "CliAudit.h"
+#include "CliFlows.h"
 #include "CliSummary.h"
 #include "OutputPaths.h"
 #include "PictureWriting.h"
@@ -34,13 +35,25 @@ bool write(const CBrennicDoc& document, Writer writer, const std::optional<std::
     return true;
 }
 
+bool writeFlows(const CBrennicDoc& document, const std::optional<std::string>& path, std::ostream& err)
+{
+    if (!path) {
+        return true;
+    }
+    if (auto failure = writeFlowsCsv(document, *path)) {
+        err << "brennic-cli: " << *failure << '\n';
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
     std::vector<NamedOutput> outputs;
     for (const auto& [option, path] : {std::pair{"--csv", &options.csv}, {"--save", &options.save},
-                                       {"--save-model", &options.saveModel},
+                                       {"--save-model", &options.saveModel}, {"--flows", &options.flows},
                                        {"--png-diagram", &options.pictures.diagram},
                                        {"--png-timegraph", &options.pictures.timeGraph}}) {
         if (*path) {
@@ -62,8 +75,19 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     for (int run = 0; run < options.calculate; ++run) {
         document.calculate();
     }
+    if (options.flowsTable) {
+        // Refused before anything is printed or written.
+        if (auto refusal = checkFlowsPeriod(document, *options.flowsTable)) {
+            err << "brennic-cli: " << *refusal << '\n';
+            return 1;
+        }
+    }
     const bool audited = !options.audit || printMoneyAudit(document, options.model, out, err);
+    if (options.flowsTable) {
+        printFlowsTable(document, *options.flowsTable, out);
+    }
     if (!write(document, &CBrennicDoc::exportCsv, options.csv, err)
+        || !writeFlows(document, options.flows, err)
         || !write(document, &CBrennicDoc::save, options.save, err)
         || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)
         || !writePictures(document, options.pictures, err)) {
