@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,4 +11,13 @@
 // than `maxBytes` or is not a file is refused before it is read. Files that report no
 // size, as those under /proc, are read to their end all the same. Returns nothing on
 // success, else one line naming the file and the reason.
-std::optional<std::string> readWholeFile(const std::string& path, std::uintmax_t maxBytes, std::string& bytes);
+std::optional<std::string> readFileBytes(const std::string& path, std::uintmax_t maxBytes, std::string& bytes);
+
+// Opens a regular file of at most `maxBytes` bytes as a stream, for a reader that keeps
+// the text in a buffer of its own. Returns nothing on success, else one line naming the
+// file and the reason.
+struct InputFileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, InputFileClose>;
+std::optional<std::string> openRegularFile(const std::string& path, std::uintmax_t maxBytes, InputFile& file);

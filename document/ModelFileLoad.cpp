@@ -63,7 +63,7 @@ std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XML
         return path + ": not a model file: the extension must be .xml";
     }
     std::string bytes;
-    if (auto failure = readWholeFile(path, ReaderLimits::MaxFileBytes, bytes)) {
+    if (auto failure = readFileBytes(path, ReaderLimits::MaxFileBytes, bytes)) {
         return failure;
     }
     ModelFileShape shape;
