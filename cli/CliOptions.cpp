@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "Version.h"
+
 #include <charconv>
 #include <functional>
 #include <map>
@@ -42,10 +44,13 @@ const std::map<std::string, ValueSetter>& valueOptions()
 
 }  // namespace
 
-std::variant<CliOptions, UsageError, HelpRequest> parseCliOptions(const std::vector<std::string>& arguments)
+std::variant<CliOptions, UsageError, HelpRequest, VersionRequest> parseCliOptions(
+    const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") return HelpRequest{};
+    for (const std::string& argument : arguments)
+        if (argument == "--version") return VersionRequest{};
     CliOptions options;
     bool haveModel = false;
     for (std::size_t k = 0; k < arguments.size(); ++k) {
@@ -102,5 +107,11 @@ std::string cliUsage()
              "  --save-model FILE writes the complete model file\n"
              "  --summary         prints each government's last-period totals\n"
              "  --audit           accounts for the change of all balances in each period\n"
-           + pictureUsage() + "  --help, -h           prints this text and nothing else\n";
+           + pictureUsage() + "  --help, -h           prints this text and nothing else\n"
+           + "  --version            prints the version and source revision and nothing else\n";
+}
+
+std::string cliVersion()
+{
+    return "brennic-cli " + brennicVersion() + " (revision " + brennicRevision() + ")\n";
 }

@@ -31,7 +31,13 @@ inline constexpr int MaxCalculateRuns = 1000;
 // --help or -h anywhere on the command line: the usage is all that is asked for.
 struct HelpRequest {};
 
-std::variant<CliOptions, UsageError, HelpRequest> parseCliOptions(const std::vector<std::string>& arguments);
+// --version anywhere (and no --help): the program's version and revision are all that is asked for.
+struct VersionRequest {};
+
+std::variant<CliOptions, UsageError, HelpRequest, VersionRequest> parseCliOptions(const std::vector<std::string>& arguments);
 
 // The usage text, ending in a newline.
 std::string cliUsage();
+
+// The answer to --version, ending in a newline.
+std::string cliVersion();

@@ -18,6 +18,10 @@ int main(int argc, char** argv)
         std::cout << cliUsage();
         return 0;
     }
+    if (std::holds_alternative<VersionRequest>(parsed)) {
+        std::cout << cliVersion();
+        return 0;
+    }
     try {
         return runCli(std::get<CliOptions>(parsed), std::cout, std::cerr);
     } catch (const std::exception& error) {
