@@ -59,16 +59,23 @@ Names optionsIn(const std::string& text)
     return names;
 }
 
-// The subcommands a help text lists: the first word of each indented line under a
-// "Subcommands:" heading, up to the next line that is blank or not indented.
+// The subcommands a help text lists: a lower-case word right after the program in a
+// "usage:" line, or the first word of each indented line under a "Subcommands:" heading,
+// up to the next line that is blank or not indented.
 Names subcommandsIn(const std::string& help)
 {
     static const std::regex heading(R"(^\s*subcommands:?\s*$)", std::regex::icase);
+    static const std::regex usage(R"(^usage:\s+\S+\s+([a-z][a-z0-9-]*)(\s.*)?$)", std::regex::icase);
     Names names;
     std::istringstream lines(help);
     std::string line;
     bool inList = false;
     while (std::getline(lines, line)) {
+        std::smatch used;
+        if (std::regex_match(line, used, usage) && std::islower(static_cast<unsigned char>(used[1].str()[0]))) {
+            names.insert(used[1].str());
+            continue;
+        }
         if (std::regex_match(line, heading)) {
             inList = true;
             continue;
@@ -192,6 +199,8 @@ TEST(Manuals, theParsersFindOptionsAndSubcommandsInEachForm)
               (Names{"--csv", "-h", "--help", "-v", "--version", "--size", "--quoted"}));
     EXPECT_EQ(subcommandsIn("Options:\n  --a\nSubcommands:\n  experiment  runs\n  merge  joins\n\nFooter\n  later x\n"),
               (Names{"experiment", "merge"}));
+    EXPECT_EQ(subcommandsIn("usage: x MODEL.xml [--a]\nusage: x run FILE [--b]\nusage: x join OUT\n  Joins.\n"),
+              (Names{"run", "join"}));
     EXPECT_TRUE(subcommandsIn("usage: x --y\n").empty());
 }
 

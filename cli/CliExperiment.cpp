@@ -1,0 +1,76 @@
+#include "CliExperiment.h"
+
+#include "ExperimentCheck.h"
+#include "ExperimentReader.h"
+#include "ExperimentRunner.h"
+#include "ShardMerge.h"
+
+#include <ostream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The command line as one text for the database, each argument quoted when it needs it.
+std::string commandLineOf(const std::vector<std::string>& arguments)
+{
+    std::string line = "brennic-cli";
+    for (const std::string& argument : arguments) {
+        line += ' ';
+        if (!argument.empty() && argument.find_first_of(" \t\n'\"\\$`") == std::string::npos) {
+            line += argument;
+            continue;
+        }
+        line += '\'';
+        for (char c : argument) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += '\'';
+    }
+    return line;
+}
+
+}  // namespace
+
+int runExperimentCommand(const ExperimentCommand& command, const std::vector<std::string>& arguments,
+                         std::ostream& out, std::ostream& err)
+{
+    auto read = readExperiment(command.experiment);
+    if (auto* reason = std::get_if<std::string>(&read)) {
+        err << "brennic-cli: " << *reason << '\n';
+        return 1;
+    }
+    const Experiment& experiment = std::get<Experiment>(read);
+    std::string failure;
+    std::unique_ptr<ExperimentModel> model = loadExperimentModel(experiment.modelPath, failure);
+    if (!model) {
+        err << "brennic-cli: " << experiment.path << ":" << experiment.modelLine << ": " << failure << '\n';
+        return 1;
+    }
+    if (auto problem = checkExperiment(experiment, *model)) {
+        err << "brennic-cli: " << *problem << '\n';
+        return 1;
+    }
+    ExperimentSettings settings;
+    settings.out = command.out;
+    settings.db = command.db;
+    settings.jobs = command.jobs != 0 ? command.jobs : std::max(1u, std::thread::hardware_concurrency());
+    settings.shardIndex = command.shardIndex;
+    settings.shardCount = command.shardCount;
+    settings.summary = command.summary;
+    settings.progress = !command.quiet && ::isatty(STDERR_FILENO);
+    settings.commandLine = commandLineOf(arguments);
+    settings.programVersion = BRENNIC_VERSION;
+    if (auto problem = runExperiment(experiment, *model, settings, out, err)) {
+        err << "brennic-cli: " << *problem << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int runMergeCommand(const MergeCommand& command, std::ostream& err)
+{
+    if (auto problem = mergeShards(command.out, command.parts)) {
+        err << "brennic-cli: " << *problem << '\n';
+        return 1;
+    }
+    return 0;
+}
