@@ -2,19 +2,20 @@
 // accepts through what a user can do with it: the run of the load, Calculate, the money
 // audit and the CSV export. A refusal is a normal outcome; anything else that escapes,
 // every sanitizer report, and a run whose export differs from that of the plain reading
-// of the rules, is a finding.
+// of the rules, or a model file written from an accepted model that does not load back to
+// the same export, is a finding.
 
 #include "CBrennicDoc.h"
 #include "CsvExport.h"
 #include "ModelError.h"
-#include "ModelLoader.h"
+#include "ModelFileLoad.h"
+#include "ModelFileWriter.h"
 #include "MoneyAudit.h"
 #include "SeriesCache.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <tinyxml2.h>
 
 namespace {
 
@@ -34,12 +35,13 @@ long long runSize(TalvorEconomy& economy)
     return members * economy.PeriodCount;
 }
 
-// Reads the model as Open does; false when the reader refuses it or it is too large to run here.
-bool load(tinyxml2::XMLDocument& xml, CBrennicDoc& document)
+// Reads the model text as Open does; false when the reader refuses it or it is too large
+// to run here.
+bool load(const std::string& text, CBrennicDoc& document)
 {
     TalvorEconomy loaded;
     try {
-        loadModel(xml.RootElement(), loaded, nullptr);
+        if (loadModelText(text, loaded, nullptr)) return false;
         loaded.setUpRun(loaded.Timescale, loaded.DataYears);
     } catch (const ModelError&) {
         return false;
@@ -62,13 +64,9 @@ std::string withoutNaNSigns(std::string csv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (xml.Parse(reinterpret_cast<const char*>(bytes), size) != tinyxml2::XML_SUCCESS) {
-        return 0;
-    }
-
+    const std::string text(reinterpret_cast<const char*>(bytes), size);
     CBrennicDoc document;
-    if (!load(xml, document)) return 0;
+    if (!load(text, document)) return 0;
     document.runSimulation();
     const std::string firstRun = buildCsv(document);
     document.calculate();
@@ -78,10 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     // Whichever way the run went, the plain find-or-create look-ups must give the same file.
     CBrennicDoc plain;
-    if (!load(xml, plain)) __builtin_trap();
+    if (!load(text, plain)) __builtin_trap();
     SeriesCache::setEnabled(false);
     plain.runSimulation();
     SeriesCache::setEnabled(true);
     if (withoutNaNSigns(buildCsv(plain)) != withoutNaNSigns(firstRun)) __builtin_trap();
+
+    // The model file written from it, as --save-model writes it, loads back to the same
+    // export; a model with a name no XML file can hold is refused instead of written.
+    if (!unwritableText(document)) {
+        CBrennicDoc reread;
+        if (!load(writeModelFile(document), reread)) __builtin_trap();
+        reread.runSimulation();
+        if (withoutNaNSigns(buildCsv(reread)) != withoutNaNSigns(firstRun)) __builtin_trap();
+    }
     return 0;
 }
