@@ -4,8 +4,13 @@
 #include "ExperimentReader.h"
 #include "ExperimentRunner.h"
 #include "ShardMerge.h"
+#if BRENNIC_WITH_MPI
+#include "MpiRuns.h"
+#endif
 
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -31,8 +36,18 @@ std::string commandLineOf(const std::vector<std::string>& arguments)
 }  // namespace
 
 int runExperimentCommand(const ExperimentCommand& command, const std::vector<std::string>& arguments,
-                         std::ostream& out, std::ostream& err)
+                         std::ostream& out, std::ostream& anyErr)
 {
+    // Under mpirun every rank reads and checks the same files; rank 0 alone speaks.
+    std::ostringstream silent;
+#if BRENNIC_WITH_MPI
+    std::optional<MpiSession> mpi;
+    if (startedByMpi()) mpi.emplace();
+    const bool writer = !mpi || mpi->rank() == 0;
+#else
+    const bool writer = true;
+#endif
+    std::ostream& err = writer ? anyErr : silent;
     auto read = readExperiment(command.experiment);
     if (auto* reason = std::get_if<std::string>(&read)) {
         err << "brennic-cli: " << *reason << '\n';
@@ -56,10 +71,20 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
     settings.shardIndex = command.shardIndex;
     settings.shardCount = command.shardCount;
     settings.summary = command.summary;
-    settings.progress = !command.quiet && ::isatty(STDERR_FILENO);
+    settings.progress = writer && !command.quiet && ::isatty(STDERR_FILENO);
     settings.commandLine = commandLineOf(arguments);
     settings.programVersion = BRENNIC_VERSION;
-    if (auto problem = runExperiment(experiment, *model, settings, out, err)) {
+    std::optional<std::string> problem;
+#if BRENNIC_WITH_MPI
+    if (mpi && mpi->size() > 1) {
+        problem = runExperimentOverMpi(*mpi, experiment, *model, settings, out, err);
+    } else {
+        problem = runExperiment(experiment, *model, settings, out, err);
+    }
+#else
+    problem = runExperiment(experiment, *model, settings, out, err);
+#endif
+    if (problem) {
         err << "brennic-cli: " << *problem << '\n';
         return 1;
     }

@@ -181,50 +181,149 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
+// What one experiment writes, and how a finished run becomes what is written.
+class Job {
+public:
+    Job(const Experiment& experiment, const ExperimentModel& model, const ExperimentSettings& settings,
+        std::ostream& out, std::ostream& err)
+        : experiment_(experiment),
+          model_(model),
+          settings_(settings),
+          out_(out),
+          grid(experiment),
+          layout(experiment, model),
+          delta(experiment.scenarios.size() > 1),
+          plan(grid, settings, delta),
+          rows(runRows(experiment, model, settings.summary)),
+          progress_(err, settings.progress, plan.taskCount())
+    {
+    }
+
+    // Creates the outputs; nothing on success, else one line.
+    std::optional<std::string> open()
+    {
+        if (settings_.out) {
+            csv_ = std::make_unique<AtomicFileWriter>(*settings_.out);
+            if (!csv_->write(layout.csvHeader(grid, delta))) return csv_->commit();
+        }
+        try {
+            if (settings_.db) {
+                ExperimentRecord record{experiment_.name,
+                                        experiment_.modelPath,
+                                        fileSha256(experiment_.modelPath),
+                                        fileSha256(experiment_.path),
+                                        settings_.programVersion,
+                                        settings_.commandLine,
+                                        startTime()};
+                db_ = std::make_unique<SqliteResults>(*settings_.db, record, grid, layout);
+            }
+            if (delta) baselines_ = std::make_unique<BaselineStore>();
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+        return std::nullopt;
+    }
+
+    // Keeps a first-scenario run for the delta of later ones and makes the run's CSV text,
+    // waiting for its baseline when another thread has it yet to give. False when `stop`
+    // came first.
+    bool complete(RunRecord& record, const std::atomic<bool>& stop)
+    {
+        const std::uint64_t run = record.run;
+        record.silent = !plan.wanted(run);
+        const std::uint64_t point = grid.baselineOf(run);
+        const bool first = grid.scenarioOf(run) == 0;
+        if (delta && first && plan.neededAsBaseline(run)) baselines_->put(point, record.result);
+        if (!record.silent && csv_) {
+            RunResult baseline;
+            const RunResult* base = nullptr;
+            if (delta && first) {
+                base = &record.result;
+            } else if (delta) {
+                if (!baselines_->get(point, baseline, stop)) return false;
+                base = &baseline;
+            }
+            appendCsvRun(record.csv, grid, run, experiment_.scenarios[grid.scenarioOf(run)].name, layout,
+                         record.result, base, delta);
+        }
+        if (!db_ && !settings_.summary) record.result = {};
+        return true;
+    }
+
+    // Writes a completed run; runs come in plan order. Nothing on success, else one line.
+    std::optional<std::string> write(const RunRecord& record, std::uint64_t position)
+    {
+        if (!record.silent) {
+            const std::string& scenario = experiment_.scenarios[grid.scenarioOf(record.run)].name;
+            if (csv_ && !csv_->write(record.csv)) return csv_->commit().value_or(*settings_.out + ": cannot write");
+            if (db_) db_->addRun(record.run, scenario, grid.parameterValues(record.run), record.result);
+            if (settings_.summary) {
+                std::string line = "run " + std::to_string(record.run) + ", " + scenario + ":";
+                const std::size_t first = layout.rows().size();
+                for (std::size_t g = first; g < rows.size(); ++g) {
+                    const std::vector<double>& cash = record.result.rows[g];
+                    line += (g == first ? " " : ", ") + model_.entities()[rows[g].entity].name.name + " ";
+                    line += cash.empty() ? std::string("-") : formatGeneral6(cash.back());
+                }
+                out_ << line << '\n';
+            }
+        }
+        progress_.done(position + 1);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> commit()
+    {
+        if (csv_) {
+            if (auto problem = csv_->commit()) return problem;
+        }
+        if (db_) return db_->commit();
+        return std::nullopt;
+    }
+
+    void wake()
+    {
+        if (baselines_) baselines_->wake();
+    }
+
+private:
+    const Experiment& experiment_;
+    const ExperimentModel& model_;
+    const ExperimentSettings& settings_;
+    std::ostream& out_;
+
+public:
+    const RunGrid grid;
+    const ResultLayout layout;
+    const bool delta;
+    const RunPlan plan;
+    const std::vector<OutputRow> rows;
+
+private:
+    Progress progress_;
+    std::unique_ptr<AtomicFileWriter> csv_;
+    std::unique_ptr<SqliteResults> db_;
+    std::unique_ptr<BaselineStore> baselines_;
+};
+
 }  // namespace
+
+std::vector<OutputRow> runRows(const Experiment& experiment, const ExperimentModel& model, bool summary)
+{
+    std::vector<OutputRow> rows = ResultLayout(experiment, model).rows();
+    if (summary) {
+        for (std::size_t e = 0; e < model.entities().size(); ++e) {
+            if (model.entities()[e].kind == EntityKind::Government) rows.push_back({e, "TotalCash"});
+        }
+    }
+    return rows;
+}
 
 std::optional<std::string> runExperiment(const Experiment& experiment, const ExperimentModel& model,
                                          const ExperimentSettings& settings, std::ostream& out, std::ostream& err)
 {
-    const RunGrid grid(experiment);
-    const ResultLayout layout(experiment, model);
-    const bool delta = experiment.scenarios.size() > 1;
-    const RunPlan plan(grid, settings, delta);
-
-    // The runs also read each government's TotalCash for --summary.
-    std::vector<OutputRow> rows = layout.rows();
-    std::vector<std::size_t> governments;
-    if (settings.summary) {
-        for (std::size_t e = 0; e < model.entities().size(); ++e) {
-            if (model.entities()[e].kind != EntityKind::Government) continue;
-            governments.push_back(e);
-            rows.push_back({e, "TotalCash"});
-        }
-    }
-
-    std::unique_ptr<AtomicFileWriter> csv;
-    if (settings.out) {
-        csv = std::make_unique<AtomicFileWriter>(*settings.out);
-        csv->write(layout.csvHeader(grid, delta));
-    }
-    std::unique_ptr<SqliteResults> db;
-    if (settings.db) {
-        try {
-            ExperimentRecord record{experiment.name,
-                                    experiment.modelPath,
-                                    fileSha256(experiment.modelPath),
-                                    fileSha256(experiment.path),
-                                    settings.programVersion,
-                                    settings.commandLine,
-                                    startTime()};
-            db = std::make_unique<SqliteResults>(*settings.db, record, grid, layout);
-        } catch (const std::runtime_error& error) {
-            return std::string(error.what());
-        }
-    }
-
-    std::unique_ptr<BaselineStore> baselines;
-    if (delta) baselines = std::make_unique<BaselineStore>();
+    Job job(experiment, model, settings, out, err);
+    if (auto problem = job.open()) return problem;
 
     // Workers take runs in plan order; the writer writes them in the same order. A worker
     // waits before taking a run more than `window` ahead of the writer, so memory holds at
@@ -234,7 +333,7 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     std::mutex mutex;
     std::condition_variable changed;
     std::map<std::uint64_t, RunRecord> finished;  // by position in the plan
-    std::uint64_t nextRun = plan.next(0), nextPosition = 0, written = 0;
+    std::uint64_t nextRun = job.plan.next(0), nextPosition = 0, written = 0;
     std::atomic<bool> stop{false};
     std::string failure;
 
@@ -245,7 +344,7 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
             stop = true;
         }
         changed.notify_all();
-        if (baselines) baselines->wake();
+        job.wake();
     };
 
     auto work = [&] {
@@ -257,28 +356,13 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 if (stop || nextRun == 0) return;
                 run = nextRun;
                 position = nextPosition++;
-                nextRun = plan.next(run);
+                nextRun = job.plan.next(run);
             }
             try {
                 RunRecord record;
                 record.run = run;
-                record.silent = !plan.wanted(run);
-                record.result = model.run(grid.overrides(run), rows);
-                const std::uint64_t point = grid.baselineOf(run);
-                if (delta && grid.scenarioOf(run) == 0 && plan.neededAsBaseline(run)) baselines->put(point, record.result);
-                if (!record.silent && csv) {
-                    RunResult baseline;
-                    const RunResult* base = nullptr;
-                    if (delta && grid.scenarioOf(run) == 0) {
-                        base = &record.result;
-                    } else if (delta) {
-                        if (!baselines->get(point, baseline, stop)) return;
-                        base = &baseline;
-                    }
-                    appendCsvRun(record.csv, grid, run, experiment.scenarios[grid.scenarioOf(run)].name, layout,
-                                 record.result, base, delta);
-                }
-                if (!db && !settings.summary) record.result = {};
+                record.result = model.run(job.grid.overrides(run), job.rows);
+                if (!job.complete(record, stop)) return;
                 {
                     std::lock_guard lock(mutex);
                     finished.emplace(position, std::move(record));
@@ -294,9 +378,8 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(work);
 
-    Progress progress(err, settings.progress, plan.taskCount());
     try {
-        for (std::uint64_t position = 0; position < plan.taskCount(); ++position) {
+        for (std::uint64_t position = 0; position < job.plan.taskCount(); ++position) {
             RunRecord record;
             {
                 std::unique_lock lock(mutex);
@@ -307,35 +390,64 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 ++written;
             }
             changed.notify_all();
-            if (!record.silent) {
-                const std::string& scenario = experiment.scenarios[grid.scenarioOf(record.run)].name;
-                if (csv && !csv->write(record.csv)) {
-                    fail(csv->commit().value_or(*settings.out + ": cannot write"));
-                    break;
-                }
-                if (db) db->addRun(record.run, scenario, grid.parameterValues(record.run), record.result);
-                if (settings.summary) {
-                    std::string line = "run " + std::to_string(record.run) + ", " + scenario + ":";
-                    for (std::size_t g = 0; g < governments.size(); ++g) {
-                        const std::vector<double>& cash = record.result.rows[layout.rows().size() + g];
-                        line += (g == 0 ? " " : ", ") + model.entities()[governments[g]].name.name + " ";
-                        line += cash.empty() ? std::string("-") : formatGeneral6(cash.back());
-                    }
-                    out << line << '\n';
-                }
+            if (auto problem = job.write(record, position)) {
+                fail(*problem);
+                break;
             }
-            progress.done(position + 1);
         }
     } catch (const std::exception& error) {
         fail(error.what());
     }
     for (std::thread& thread : threads) thread.join();
     if (stop) return failure;  // the files' temporaries go with their writers
-    if (csv) {
-        if (auto problem = csv->commit()) return problem;
+    return job.commit();
+}
+
+std::optional<std::string> runExperimentDistributed(const Experiment& experiment, const ExperimentModel& model,
+                                                    const ExperimentSettings& settings, std::ostream& out,
+                                                    std::ostream& err, RunTransport& transport)
+{
+    Job job(experiment, model, settings, out, err);
+    auto problem = job.open();
+    // Runs go to whichever worker is free, at most `window` ahead of the writer; answers
+    // are written in plan order, the CSV text made here, where every baseline is at hand.
+    const std::uint64_t window = 2 * static_cast<std::uint64_t>(transport.workerCount()) + 2;
+    std::map<std::uint64_t, std::uint64_t> positionOf;  // runs handed out
+    std::map<std::uint64_t, RunRecord> finished;
+    std::vector<int> idle;
+    for (int worker = 0; worker < transport.workerCount(); ++worker) idle.push_back(worker);
+    std::uint64_t nextRun = job.plan.next(0), nextPosition = 0, written = 0;
+    const std::atomic<bool> never{false};
+    while (!problem && written < job.plan.taskCount()) {
+        while (!idle.empty() && nextRun != 0 && nextPosition < written + window) {
+            transport.assign(idle.back(), nextRun);
+            idle.pop_back();
+            positionOf[nextRun] = nextPosition++;
+            nextRun = job.plan.next(nextRun);
+        }
+        RunTransport::Answer answer = transport.receive();
+        idle.push_back(answer.worker);
+        if (answer.failure) {
+            problem = "run " + std::to_string(answer.run) + ": " + *answer.failure;
+            break;
+        }
+        RunRecord& record = finished[positionOf.at(answer.run)];
+        positionOf.erase(answer.run);
+        record.run = answer.run;
+        record.result = std::move(answer.result);
+        try {
+            for (auto next = finished.find(written); next != finished.end(); next = finished.find(written)) {
+                job.complete(next->second, never);
+                problem = job.write(next->second, written);
+                finished.erase(next);
+                ++written;
+                if (problem) break;
+            }
+        } catch (const std::exception& error) {
+            problem = error.what();
+        }
     }
-    if (db) {
-        if (auto problem = db->commit()) return problem;
-    }
-    return std::nullopt;
+    transport.finish();
+    if (problem) return problem;
+    return job.commit();
 }

@@ -1,6 +1,7 @@
 #include "ExperimentReader.h"
 #include "ExperimentRunner.h"
 #include "ExperimentTestSupport.h"
+#include "RunGrid.h"
 #include "ShardMerge.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,73 @@ TEST(ExperimentRun, mergeRefusesPartsThatDoNotBelongTogether)
     EXPECT_NE(refusal({folder / "absent.csv"}).find("absent.csv"), std::string::npos);
     EXPECT_NE(refusal({folder / "study.xml"}).find("not an experiment's CSV"), std::string::npos);
     EXPECT_FALSE(fs::exists(merged));
+}
+
+// Workers that answer in a scrambled order, as ranks of different speeds do.
+class ScrambledTransport : public RunTransport {
+public:
+    ScrambledTransport(const Experiment& experiment, const ExperimentModel& model, int workers)
+        : grid_(experiment), model_(model), rows_(runRows(experiment, model, true)), workers_(workers)
+    {
+    }
+    int workerCount() const override { return workers_; }
+    void assign(int worker, std::uint64_t run) override
+    {
+        Answer answer;
+        answer.worker = worker;
+        answer.run = run;
+        answer.result = model_.run(grid_.overrides(run), rows_);
+        if (run == failAt) answer.failure = "rank gone";
+        pending_.push_back(std::move(answer));
+    }
+    Answer receive() override
+    {
+        seed_ = seed_ * 6364136223846793005u + 1442695040888963407u;
+        const std::size_t pick = (seed_ >> 33) % pending_.size();
+        Answer answer = std::move(pending_[pick]);
+        pending_.erase(pending_.begin() + static_cast<long>(pick));
+        return answer;
+    }
+    void finish() override { finished = true; }
+    std::uint64_t failAt = 0;
+    bool finished = false;
+
+private:
+    RunGrid grid_;
+    const ExperimentModel& model_;
+    std::vector<OutputRow> rows_;
+    int workers_;
+    std::vector<Answer> pending_;
+    std::uint64_t seed_ = 7;
+};
+
+TEST(ExperimentRun, workersAnsweringInAnyOrderGiveTheSameBytes)
+{
+    const fs::path folder = scratchFolder("distributed");
+    const Experiment experiment =
+        readStudy(folder, TwoScenarios + "<Sweep Target=\"G/C\" Attribute=\"Count\" Values=\"1,2,3\"/>\n");
+    const FormulaModel model(4);
+    ExperimentSettings settings;
+    settings.summary = true;
+    settings.out = (folder / "one.csv").string();
+    std::string summaryOne, summary;
+    ASSERT_EQ(run(experiment, model, settings, &summaryOne), std::nullopt);
+    for (int workers : {1, 2, 5}) {
+        ScrambledTransport transport(experiment, model, workers);
+        settings.out = (folder / "spread.csv").string();
+        std::ostringstream out, err;
+        ASSERT_EQ(runExperimentDistributed(experiment, model, settings, out, err, transport), std::nullopt);
+        EXPECT_EQ(readText(folder / "spread.csv"), readText(folder / "one.csv")) << workers;
+        EXPECT_EQ(out.str(), summaryOne);
+        EXPECT_TRUE(transport.finished);
+    }
+    ScrambledTransport failing(experiment, model, 3);
+    failing.failAt = 5;
+    settings.out = (folder / "failed.csv").string();
+    std::ostringstream out, err;
+    EXPECT_EQ(runExperimentDistributed(experiment, model, settings, out, err, failing), "run 5: rank gone");
+    EXPECT_TRUE(failing.finished);
+    EXPECT_FALSE(fs::exists(folder / "failed.csv"));
 }
 
 // A model whose third run fails, as a rank or a thread may.
