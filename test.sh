@@ -18,6 +18,9 @@ cmake --build build -j"$jobs"
 echo "== Tests =="
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+echo "== Package: build, unpack, run and validate =="
+dist/check-package.sh build
+
 echo "== Sanitizer build and tests =="
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIC_SANITIZE=ON \
       -DBRENNIC_WITH_APP=OFF -DBRENNIC_BENCH=OFF >/dev/null
