@@ -99,7 +99,7 @@ TEST_F(MoneyAuditTest, aRuleThatForgetsOneSideLeavesItsAmountAsRemainder)
     const MoneyAuditReport report = audit([&](TalvorEconomy&, int32_t period) {
         if (period != 2) return;
         consumer.Data.addIncome(7, 2);
-        consumer.settle(2);
+        consumer.Data.getSeries("Balance").valueAt(2) += 7;
     });
 
     EXPECT_NEAR(report.periods.at(0).remainder, 0, Rounding);
