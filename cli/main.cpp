@@ -1,3 +1,4 @@
+#include "CliExperiment.h"
 #include "CliOptions.h"
 #include "CliRun.h"
 
@@ -17,6 +18,12 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
+        if (const auto* experiment = std::get_if<ExperimentCommand>(&parsed)) {
+            return runExperimentCommand(*experiment, arguments, std::cout, std::cerr);
+        }
+        if (const auto* merge = std::get_if<MergeCommand>(&parsed)) {
+            return runMergeCommand(*merge, std::cerr);
+        }
         return runCli(std::get<CliOptions>(parsed), std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "brennic-cli: " << error.what() << '\n';

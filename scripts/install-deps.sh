@@ -13,6 +13,9 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   ccache
+  libcli11-dev
+  libsqlite3-dev nettle-dev
+  libopenmpi-dev openmpi-bin
 )
 
 missing=()
