@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "ModelAddress.h"
+#include "Version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -183,7 +184,10 @@ std::string usageOf(const CLI::App& app, const std::string& command, const std::
         column += 1 + item.size();
         lines.push_back({"  " + left, option->get_description()});
     }
-    if (withHelp) lines.push_back({"  --help, -h", "prints this text and nothing else"});
+    if (withHelp) {
+        lines.push_back({"  --help, -h", "prints this text and nothing else"});
+        lines.push_back({"  --version", "prints the version and source revision and nothing else"});
+    }
     std::size_t width = 21;  // the columns of all three commands line up
     for (const Line& line : lines) width = std::max(width, line.left.size());
     text += "\n  " + heading + "\n";
@@ -233,6 +237,8 @@ CliCommand parseCliOptions(const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") return HelpRequest{};
+    for (const std::string& argument : arguments)
+        if (argument == "--version") return VersionRequest{};
     Commands commands;
     auto app = makeApp(commands);
     // A subcommand is a subcommand only as the first argument; later, the name is a file.
@@ -289,4 +295,9 @@ std::string cliUsage()
                      "Runs every scenario x sweep point x design row of the experiment:", false)
            + "usage: brennic-cli merge OUT PART...\n"
              "  Joins the files (CSV or SQLite) that --shard wrote into what one unsharded run writes.\n";
+}
+
+std::string cliVersion()
+{
+    return "brennic-cli " + brennicVersion() + " (revision " + brennicRevision() + ")\n";
 }

@@ -60,8 +60,14 @@ inline constexpr int MaxCalculateRuns = 1000;
 // --help or -h anywhere on the command line: the usage is all that is asked for.
 struct HelpRequest {};
 
-using CliCommand = std::variant<CliOptions, ExperimentCommand, MergeCommand, UsageError, HelpRequest>;
+// --version anywhere (and no --help): the program's version and revision are all that is asked for.
+struct VersionRequest {};
+
+using CliCommand = std::variant<CliOptions, ExperimentCommand, MergeCommand, UsageError, HelpRequest, VersionRequest>;
 CliCommand parseCliOptions(const std::vector<std::string>& arguments);
 
 // The usage text, ending in a newline.
 std::string cliUsage();
+
+// The answer to --version, ending in a newline.
+std::string cliVersion();

@@ -17,6 +17,10 @@ int main(int argc, char** argv)
         std::cout << cliUsage();
         return 0;
     }
+    if (std::holds_alternative<VersionRequest>(parsed)) {
+        std::cout << cliVersion();
+        return 0;
+    }
     try {
         if (const auto* experiment = std::get_if<ExperimentCommand>(&parsed)) {
             return runExperimentCommand(*experiment, arguments, std::cout, std::cerr);

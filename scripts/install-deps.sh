@@ -16,6 +16,8 @@ packages=(
   libcli11-dev
   libsqlite3-dev nettle-dev
   libopenmpi-dev openmpi-bin
+  librsvg2-bin dpkg-dev desktop-file-utils appstream shared-mime-info xdg-utils
+  libglib2.0-bin bash-completion groff-base
 )
 
 missing=()
