@@ -1,5 +1,7 @@
 #include "CliExperiment.h"
 
+#include "OutputPaths.h"
+
 #include "ExperimentCheck.h"
 #include "ExperimentReader.h"
 #include "ExperimentRunner.h"
@@ -65,6 +67,14 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
         err << "brennic-cli: " << *problem << '\n';
         return 1;
     }
+    std::vector<NamedOutput> outputs;
+    if (command.out) outputs.push_back({"--out", *command.out});
+    if (command.db) outputs.push_back({"--db", *command.db});
+    if (auto clash = checkOutputPaths({{"experiment file", experiment.path}, {"model file", experiment.modelPath}},
+                                      outputs)) {
+        err << "brennic-cli: " << *clash << '\n';
+        return 2;
+    }
     ExperimentSettings settings;
     settings.out = command.out;
     settings.db = command.db;
@@ -94,6 +104,12 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
 
 int runMergeCommand(const MergeCommand& command, std::ostream& err)
 {
+    std::vector<NamedOutput> parts;
+    for (const std::string& part : command.parts) parts.push_back({"shard file", part});
+    if (auto clash = checkOutputPaths(parts, {{"the merged file", command.out}})) {
+        err << "brennic-cli: " << *clash << '\n';
+        return 2;
+    }
     if (auto problem = mergeShards(command.out, command.parts)) {
         err << "brennic-cli: " << *problem << '\n';
         return 1;

@@ -42,13 +42,24 @@ std::optional<Identity> identify(const std::string& path)
 
 std::optional<std::string> checkOutputPaths(const std::string& model, const std::vector<NamedOutput>& outputs)
 {
-    const std::optional<Identity> input = identify(model);
+    return checkOutputPaths({{"model file", model}}, outputs);
+}
+
+std::optional<std::string> checkOutputPaths(const std::vector<NamedOutput>& inputs,
+                                            const std::vector<NamedOutput>& outputs)
+{
+    std::vector<std::optional<Identity>> read;
+    for (const NamedOutput& input : inputs) {
+        read.push_back(identify(input.path));
+    }
     std::vector<std::optional<Identity>> seen;
     for (const NamedOutput& output : outputs) {
         std::optional<Identity> identity = identify(output.path);
-        if (identity && input && *identity == *input && !identity->characterDevice) {
-            return output.option + " " + output.path
-                   + " is the model file being read; writing it would lose the model, so choose another file";
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            if (identity && read[k] && *identity == *read[k] && !identity->characterDevice) {
+                return output.option + " " + output.path + " is the " + inputs[k].option
+                       + " being read; writing it would lose it, so choose another file";
+            }
         }
         for (std::size_t k = 0; k < seen.size(); ++k) {
             if (identity && seen[k] && *identity == *seen[k] && !identity->characterDevice) {

@@ -15,3 +15,8 @@ struct NamedOutput {
 // through a link, a hard link or another spelling of its path. Character devices such as
 // /dev/null take any number of outputs. Returns the refusal as one sentence, or nothing.
 std::optional<std::string> checkOutputPaths(const std::string& model, const std::vector<NamedOutput>& outputs);
+
+// The same for a command that reads several files, each named by what it is
+// ({"experiment file", path}): no output may be any of them.
+std::optional<std::string> checkOutputPaths(const std::vector<NamedOutput>& inputs,
+                                            const std::vector<NamedOutput>& outputs);
