@@ -49,6 +49,11 @@ bool BrennicViewLogic::draw(const CBrennicDoc* document, int32_t clientWidth, in
     viewport.info.elapsedTime = renderer.elapsedTime;
     viewport.updateFrame();
     viewport.drawScene();
+    if (viewMode == ViewMode::TimeGraph && !cameraLinesInTimeGraph) {
+        viewport.info.hudLines[ViewPortInfo::HudLeft].clear();
+        auto& centre = viewport.info.hudLines[ViewPortInfo::HudCentre];
+        if (centre.size() > 1) centre.resize(1);
+    }
     windowWidth = static_cast<int32_t>(viewport.info.width);
     windowHeight = static_cast<int32_t>(viewport.info.height);
     if (viewMode == ViewMode::EntityRelationship)

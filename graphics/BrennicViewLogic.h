@@ -53,6 +53,8 @@ public:
     // Names the last diagram frame printed; fast drawing leaves out those that set no pixel.
     std::size_t diagramNamesPrinted = 0;
     ViewMode viewMode = ViewMode::EntityRelationship;
+    // Whether the time graph also shows the 3-D camera's heads-up lines (all but "fps:").
+    bool cameraLinesInTimeGraph = true;
 
     // Window creation: remembers the binding (not owned; must outlive the view) and sets
     // the renderer up at the window's outer size. False when the context could not be

@@ -5,6 +5,7 @@
 #include "ForEachEntity.h"
 #include "RenderViewPort.h"
 #include "RendererOGL.h"
+#include "ShownColour.h"
 #include "TextCoverage.h"
 
 #include <GL/gl.h>
@@ -14,6 +15,12 @@
 #include <vector>
 
 namespace {
+
+void setEntityColour(const TalvorEntity& entity)
+{
+    const ShownColour c = shownColour(entity.R, entity.G, entity.B);
+    glColor4ub(c.r, c.g, c.b, 255);
+}
 
 bool finite3(double x, double y, double z)
 {
@@ -112,7 +119,7 @@ void drawShownParts(const ClipVolume& volume, const DisplayFont* font, TextCover
     auto begin = [&] {
         if (begun) return;
         glLineWidth(1.0f);
-        glColor4ub(entity.R, entity.G, entity.B, 255);
+        setEntityColour(entity);
         begun = true;
     };
     if (square || name) {
@@ -162,7 +169,7 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
     // Left as the last entity left them, as if every one had been drawn.
     if (last) {
         glLineWidth(1.0f);
-        glColor4ub(last->R, last->G, last->B, 255);
+        setEntityColour(*last);
     }
     glPopMatrix();
     return namesPrinted;
@@ -172,7 +179,7 @@ bool drawEntityNode(const RenderViewPort&, const DisplayFont* font, const Talvor
 {
     const TalvorEntityData& data = entity.Data;
     glLineWidth(1.0f);
-    glColor4ub(entity.R, entity.G, entity.B, 255);
+    setEntityColour(entity);
     const bool placed = finite3(data.X, data.Y, data.Z);
     if (placed) {
         drawSquare(data);

@@ -2,6 +2,7 @@
 
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
+#include "ShownColour.h"
 #include "TextCoverage.h"
 #include "TimeGraph.h"
 
@@ -118,6 +119,7 @@ void TimeGraphGeometry::build(const TalvorEconomy& economy)
 // The plottable points become vertices; a point that is not plottable ends a line strip.
 void TimeGraphGeometry::addVertices(Series& series, float z)
 {
+    const ShownColour shown = shownColour(series.r, series.g, series.b);
     series.firstVertex = xyz_.size() / 3;
     series.firstRun = runFirst_.size();
     bool open = false;
@@ -136,7 +138,7 @@ void TimeGraphGeometry::addVertices(Series& series, float z)
         }
         ++runCount_.back();
         xyz_.insert(xyz_.end(), {static_cast<float>(t), static_cast<float>(v), z});
-        rgba_.insert(rgba_.end(), {series.r, series.g, series.b, 255});
+        rgba_.insert(rgba_.end(), {shown.r, shown.g, shown.b, 255});
     }
     series.vertexCount = xyz_.size() / 3 - series.firstVertex;
     series.runCount = runFirst_.size() - series.firstRun;
