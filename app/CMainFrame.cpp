@@ -231,6 +231,14 @@ void CMainFrame::createViewMenu()
     viewMenu_ = menuBar()->addMenu(tr("&View"));
     viewMenu_->addAction(action(CommandId::ViewEntityRelationship));
     viewMenu_->addAction(action(CommandId::ViewTimeGraph));
+    QAction* cameraLines = addCommand(CommandId::CameraLinesInTimeGraph, tr("Camera Lines in Time Graph"));
+    cameraLines->setCheckable(true);
+    cameraLines->setChecked(view_->logic().cameraLinesInTimeGraph);
+    connect(cameraLines, &QAction::toggled, this, [this](bool shown) {
+        view_->logic().cameraLinesInTimeGraph = shown;
+        view_->update();
+    });
+    viewMenu_->addAction(cameraLines);
     viewMenu_->addSeparator();
     // Filled once the toolbar and panes exist, so their toggles can be listed.
     QMenu* bars = viewMenu_->addMenu(tr("&Toolbars and Docking Windows"));
