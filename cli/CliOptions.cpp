@@ -1,14 +1,41 @@
 #include "CliOptions.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <charconv>
-#include <functional>
-#include <map>
 
 namespace {
 
-// Each option that takes a value stores it through its setter; a setter's text is the
-// reason when the value is refused. New options join this table.
-using ValueSetter = std::function<std::optional<std::string>(CliOptions&, const std::string&)>;
+// A value an option's own check refused; the reason is shown above the usage.
+struct Refused {
+    std::string reason;
+};
+
+using Check = std::function<std::optional<std::string>(const std::string&)>;
+
+// An option taking one value; the last of repeated values counts, as it always has.
+CLI::Option* addValue(CLI::App& app, const std::string& name, const std::string& valueName,
+                      const std::string& description, Check check)
+{
+    return app
+        .add_option_function<std::string>(
+            name,
+            [check](const std::string& value) {
+                if (auto reason = check(value)) throw Refused{*reason};
+            },
+            description)
+        ->type_name(valueName)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+std::function<std::optional<std::string>(const std::string&)> into(std::optional<std::string>& target)
+{
+    return [&target](const std::string& value) {
+        target = value;
+        return std::optional<std::string>();
+    };
+}
 
 std::optional<std::string> setCalculate(CliOptions& options, const std::string& text)
 {
@@ -23,21 +50,93 @@ std::optional<std::string> setCalculate(CliOptions& options, const std::string& 
     return std::nullopt;
 }
 
-const std::map<std::string, ValueSetter>& valueOptions()
+std::optional<std::string> setFlowsTable(CliOptions& options, const std::string& text)
 {
-    static const std::map<std::string, ValueSetter> table = {
-        {"--csv", [](CliOptions& o, const std::string& v) { o.csv = v; return std::optional<std::string>(); }},
-        {"--save", [](CliOptions& o, const std::string& v) { o.save = v; return std::optional<std::string>(); }},
-        {"--save-model",
-         [](CliOptions& o, const std::string& v) { o.saveModel = v; return std::optional<std::string>(); }},
-        {"--calculate", setCalculate},
-        {"--png-diagram",
-         [](CliOptions& o, const std::string& v) { o.pictures.diagram = v; return std::optional<std::string>(); }},
-        {"--png-timegraph",
-         [](CliOptions& o, const std::string& v) { o.pictures.timeGraph = v; return std::optional<std::string>(); }},
-        {"--size", [](CliOptions& o, const std::string& v) { return setPictureSize(o.pictures, v); }},
+    int32_t period = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), period);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || period < 0)
+        return "--flows-table needs a period, a whole number from 0, not \"" + text + "\"";
+    options.flowsTable = period;
+    return std::nullopt;
+}
+
+// The options of `brennic-cli MODEL.xml`, in the order the usage lists them. An option is
+// declared here once, with its description; the usage text is made from these.
+void addModelOptions(CLI::App& app, CliOptions& o)
+{
+    app.add_option("model", o.model, "the model file");
+    addValue(app, "--csv", "FILE", "writes every series and link flow as CSV", into(o.csv));
+    addValue(app, "--save", "FILE", "writes the reduced XML picture of the model", into(o.save));
+    addValue(app, "--save-model", "FILE", "writes the complete model file", into(o.saveModel));
+    addValue(app, "--calculate", "N",
+             "runs the simulation N more times (0 to " + std::to_string(MaxCalculateRuns) + ")",
+             [&o](const std::string& v) { return setCalculate(o, v); });
+    app.add_flag("--summary", o.summary, "prints each government's last-period totals");
+    app.add_flag("--audit", o.audit, "accounts for the change of all money in each period");
+    addValue(app, "--flows", "FILE", "writes every period's money-flow matrices as tidy CSV rows", into(o.flows));
+    addValue(app, "--flows-table", "PERIOD", "prints that period's money-flow matrix of each economy",
+             [&o](const std::string& v) { return setFlowsTable(o, v); });
+    addValue(app, "--png-diagram", "FILE", "draws the relationship diagram as the view starts, as PNG",
+             into(o.pictures.diagram));
+    addValue(app, "--png-timegraph", "FILE", "draws the time graph as the view starts, as PNG",
+             into(o.pictures.timeGraph));
+    addValue(app, "--size", "WxH", "size of those pictures in pixels (default 1024x768)",
+             [&o](const std::string& v) { return setPictureSize(o.pictures, v); });
+    app.add_flag("--fit-timegraph", o.pictures.fitTimeGraph, "zooms and pans the time graph to fill its picture");
+}
+
+// The name of the option a CLI11 error is about, when its message starts with one.
+std::string optionNamed(const CLI::App& app, const std::string& message)
+{
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (!name.empty() && message.rfind(name + ":", 0) == 0) return name;
+    }
+    return {};
+}
+
+// The usage text, made from an application's options: a synopsis wrapped under the
+// command, then one aligned line per option.
+std::string usageOf(const CLI::App& app, const std::string& command, const std::string& heading)
+{
+    struct Line {
+        std::string left;
+        std::string description;
     };
-    return table;
+    std::vector<Line> lines;
+    std::string text = "usage: " + command;
+    const std::size_t indent = std::string("usage: brennic-cli").size();
+    std::size_t column = text.size();
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_positional()) continue;
+        std::string left = option->get_name();
+        if (!option->get_type_name().empty()) left += " " + option->get_type_name();
+        const std::string item = "[" + left + "]";
+        if (column + 1 + item.size() > 79) {
+            text += "\n" + std::string(indent - 1, ' ');
+            column = indent - 1;
+        }
+        text += " " + item;
+        column += 1 + item.size();
+        lines.push_back({"  " + left, option->get_description()});
+    }
+    lines.push_back({"  --help, -h", "prints this text and nothing else"});
+    std::size_t width = 0;
+    for (const Line& line : lines) width = std::max(width, line.left.size());
+    text += "\n  " + heading + "\n";
+    for (const Line& line : lines)
+        text += line.left + std::string(width + 1 - line.left.size(), ' ') + line.description + "\n";
+    return text;
+}
+
+// The application for one invocation; options write straight into `options`.
+std::unique_ptr<CLI::App> makeApp(CliOptions& options)
+{
+    auto app = std::make_unique<CLI::App>("", "brennic-cli");
+    app->set_help_flag();
+    app->allow_extras();
+    addModelOptions(*app, options);
+    return app;
 }
 
 }  // namespace
@@ -47,60 +146,36 @@ std::variant<CliOptions, UsageError, HelpRequest> parseCliOptions(const std::vec
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") return HelpRequest{};
     CliOptions options;
-    bool haveModel = false;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        const std::string& argument = arguments[k];
-        if (argument == "--fit-timegraph") {
-            options.pictures.fitTimeGraph = true;
-            continue;
-        }
-        if (argument == "--summary") {
-            options.summary = true;
-            continue;
-        }
-        if (argument == "--audit") {
-            options.audit = true;
-            continue;
-        }
-        auto option = valueOptions().find(argument);
-        if (option != valueOptions().end()) {
-            if (k + 1 == arguments.size()) {
-                return UsageError{argument + " needs a value"};
-            }
-            if (auto refused = option->second(options, arguments[++k])) {
-                return UsageError{*refused};
-            }
-            continue;
-        }
-        if (argument.size() > 1 && argument[0] == '-') {
-            return UsageError{"unknown option " + argument};
-        }
-        if (haveModel) {
-            return UsageError{"only one model file may be given"};
-        }
-        options.model = argument;
-        haveModel = true;
+    auto app = makeApp(options);
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app->parse(reversed);
+    } catch (const Refused& refused) {
+        return UsageError{refused.reason};
+    } catch (const CLI::ArgumentMismatch& error) {
+        const std::string name = optionNamed(*app, error.what());
+        if (!name.empty()) return UsageError{name + " needs a value"};
+        return UsageError{error.what()};
+    } catch (const CLI::ParseError& error) {
+        return UsageError{error.what()};
     }
-    if (!haveModel) {
+    for (const std::string& extra : app->remaining()) {
+        if (extra.size() > 1 && extra[0] == '-') return UsageError{"unknown option " + extra};
+        return UsageError{"only one model file may be given"};
+    }
+    if (app->get_option("model")->count() == 0) {
         return UsageError{"no model file given"};
+    }
+    // CLI11 reads "-5" as a value; this command has never taken a model by such a name.
+    if (options.model.size() > 1 && options.model[0] == '-') {
+        return UsageError{"unknown option " + options.model};
     }
     return options;
 }
 
 std::string cliUsage()
 {
-    return "usage: brennic-cli MODEL.xml [--csv FILE] [--save FILE] [--save-model FILE]\n"
-           "                  [--calculate N] [--summary] [--audit]\n"
-           "                  [--png-diagram FILE] [--png-timegraph FILE] [--size WxH]\n"
-           "                  [--fit-timegraph]\n"
-           "  Loads and simulates MODEL.xml, then:\n"
-           "  --calculate N     runs the simulation N more times (0 to "
-           + std::to_string(MaxCalculateRuns)
-           + ")\n"
-             "  --csv FILE        writes every series and link flow as CSV\n"
-             "  --save FILE       writes the reduced XML picture of the model\n"
-             "  --save-model FILE writes the complete model file\n"
-             "  --summary         prints each government's last-period totals\n"
-             "  --audit           accounts for the change of all balances in each period\n"
-           + pictureUsage() + "  --help, -h           prints this text and nothing else\n";
+    CliOptions options;
+    auto app = makeApp(options);
+    return usageOf(*app, "brennic-cli MODEL.xml", "Loads and simulates MODEL.xml, then:");
 }

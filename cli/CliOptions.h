@@ -2,6 +2,7 @@
 
 #include "PictureOptions.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +18,8 @@ struct CliOptions {
     int calculate = 0;
     bool summary = false;
     bool audit = false;
+    std::optional<std::string> flows;
+    std::optional<int32_t> flowsTable;
     PictureOptions pictures;
 };
 

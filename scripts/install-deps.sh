@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   ccache
+  libcli11-dev
 )
 
 missing=()
