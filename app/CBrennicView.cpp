@@ -1,6 +1,9 @@
 #include "CBrennicView.h"
 
 #include "CBrennicDoc.h"
+#include "ChartLines.h"
+#include "NumberText.h"
+#include "TimeGraph.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -125,8 +128,29 @@ void CBrennicView::mouseMoveEvent(QMouseEvent* event)
     const Qt::MouseButtons buttons = event->buttons();
     logic_.mouseMove(at.x(), at.y(), buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton),
                      buttons.testFlag(Qt::MiddleButton));
+    if (showsTimeGraph())
+        emit pointerReading(readingAt(event->position()));
     QOpenGLWidget::mouseMoveEvent(event);
     update();
+}
+
+void CBrennicView::fitTimeGraph()
+{
+    ::fitTimeGraph(logic_, document_.DataYears, std::max(pixelWidth(), 1), std::max(pixelHeight(), 1));
+    update();
+}
+
+QString CBrennicView::readingAt(const QPointF& at) const
+{
+    const double ratio = devicePixelRatioF();
+    const int h = std::max(pixelHeight(), 1);
+    TimeGraphPoint point;
+    // Within about a line's height of the pointer.
+    if (!nearestTimeGraphPoint(logic_, document_, std::max(pixelWidth(), 1), h, at.x() * ratio, h - at.y() * ratio,
+                               12 * ratio, point))
+        return {};
+    return QString::fromStdString(chartEntityAddress(*point.entity) + " " + point.series->Name + ", year " +
+                                  numberText(point.year) + ": " + amountText(point.amount));
 }
 
 void CBrennicView::wheelEvent(QWheelEvent* event)

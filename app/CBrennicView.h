@@ -30,6 +30,16 @@ public:
     // The popup a keyboard context-menu request opens; the view handles none of its commands.
     void setEditMenu(QMenu* menu) { editMenu_ = menu; }
 
+    // Zooms and pans the time graph so that its whole grid fills the view.
+    void fitTimeGraph();
+    // What the time graph shows nearest to widget position at: entity, series, year and
+    // amount in currency; empty when nothing plotted is near.
+    QString readingAt(const QPointF& at) const;
+
+signals:
+    // The reading under the pointer changed while the time graph is shown.
+    void pointerReading(const QString& text);
+
 protected:
     void initializeGL() override;
     void paintGL() override;

@@ -6,9 +6,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class CBrennicDoc;
 class CBrennicView;
+class ChartPane;
 class CFileView;
 class CPropertiesWnd;
 class DocumentCommands;
@@ -43,6 +45,13 @@ public:
     CBrennicView* view() const { return view_; }
     CFileView* fileView() const { return fileView_; }
     CPropertiesWnd* propertiesPane() const { return propertiesPane_; }
+    ChartPane* chartPane() const { return chartPane_; }
+
+    // What "Export Picture..." can write.
+    enum class PictureSource { View, Chart };
+    // Writes the view as it is on screen (PNG; at size when given and different from the
+    // view's) or the chart (PNG or SVG by the name) to path. Nothing on success, else why.
+    std::optional<QString> exportPicture(PictureSource source, const QString& path, QSize size = {});
     QToolBar* standardToolBar() const { return toolBar_; }
     QLabel* messagePane() const { return messagePane_; }
     DocumentCommands& commands() const { return *commands_; }
@@ -71,6 +80,8 @@ private:
     void showCustomize();
     void printView();
     void cyclePane(int step);
+    void refreshChart();
+    void chooseAndExportPicture(PictureSource preferred);
 
     CBrennicDoc& document_;
     MessageBoxes& messages_;
@@ -88,5 +99,7 @@ private:
     CBrennicView* view_ = nullptr;
     CFileView* fileView_ = nullptr;
     CPropertiesWnd* propertiesPane_ = nullptr;
+    ChartPane* chartPane_ = nullptr;
+    FileChooser& files_;
     std::unique_ptr<DocumentCommands> commands_;
 };

@@ -107,3 +107,19 @@ bool BrennicViewLogic::isChecked(int32_t commandId) const
     if (commandId == IdViewTimeGraph) return timeGraphChecked();
     return false;
 }
+
+void copyViewState(const BrennicViewLogic& from, BrennicViewLogic& to)
+{
+    FontManager* fonts = to.viewport.info.fontManager;
+    const KeyState* keys = to.viewport.keys;
+    to.viewport = from.viewport;
+    to.viewport.info.fontManager = fonts;
+    to.viewport.keys = keys;
+    std::copy(std::begin(from.gridColour), std::end(from.gridColour), std::begin(to.gridColour));
+    to.graphPanX = from.graphPanX;
+    to.graphPanY = from.graphPanY;
+    to.graphZoom = from.graphZoom;
+    to.fastDrawing = from.fastDrawing;
+    to.cameraLinesInTimeGraph = from.cameraLinesInTimeGraph;
+    to.viewMode = from.viewMode;
+}

@@ -85,3 +85,7 @@ public:
 private:
     ContextBinding* binding_ = nullptr;
 };
+
+// Gives to what from shows: camera, cursor, zoom, pan, mode and switches; to keeps its
+// own renderer, fonts and key source, so it can draw the same picture at another size.
+void copyViewState(const BrennicViewLogic& from, BrennicViewLogic& to);

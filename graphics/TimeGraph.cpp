@@ -379,3 +379,32 @@ void drawEntitySeries(const TalvorEntity& entity, const std::vector<double>& tim
         width = 1.0f;
     }
 }
+
+bool nearestTimeGraphPoint(const BrennicViewLogic& view, const TalvorEconomy& economy, int32_t width,
+                           int32_t height, double x, double y, double maxDistance, TimeGraphPoint& found)
+{
+    const double zoom = std::clamp(std::isnan(view.graphZoom) ? 1.0 : view.graphZoom, MinZoom, MaxZoom);
+    // The data rectangle within reach, so distant points cost one comparison each.
+    const double reach = maxDistance / zoom;
+    const double dataX = view.graphPanX + (x - width * 0.5) / zoom;
+    const double dataY = view.graphPanY + (y - height * 0.5) / zoom;
+    double best = maxDistance * maxDistance;
+    bool any = false;
+    const std::vector<double>& times = economy.TimeAxis;
+    forEachPlottedSeries(economy, [&](const TalvorEntity& entity, const TalvorEntityDataTimeSeries& series, bool) {
+        const std::vector<double>& values = series.ScaledValues;
+        const std::size_t n = std::min(values.size(), times.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const double dx = times[i] - dataX;
+            const double dy = values[i] - dataY;
+            if (!(std::fabs(dx) <= reach && std::fabs(dy) <= reach)) continue;
+            const double d2 = (dx * dx + dy * dy) * zoom * zoom;
+            if (d2 < best || (!any && d2 <= best)) {
+                best = d2;
+                any = true;
+                found = {&entity, &series, i, times[i], series.valueOr0(i)};
+            }
+        }
+    });
+    return any;
+}

@@ -9,6 +9,7 @@ class BrennicViewLogic;
 class DisplayFont;
 class TalvorEconomy;
 class TalvorEntity;
+class TalvorEntityDataTimeSeries;
 
 // The time graph: every visible entity's visible series against time in years, over a
 // grid of 0 .. DataYears by 0 .. 100 (percent of the run's largest total cash), panned and
@@ -62,3 +63,16 @@ struct PixelBox {
 PixelBox::Corner placeTimeGraphNotes(int32_t w, int32_t h, double width, double lineHeight,
                                      std::size_t lines, double preferredTop, double fontHeight,
                                      const std::vector<PixelBox>& taken);
+
+// The plotted point nearest to window pixel (x, y) (y up from the bottom row) in a
+// width × height time graph, within maxDistance pixels; series drawn first win ties, as
+// they are drawn on top.
+struct TimeGraphPoint {
+    const TalvorEntity* entity = nullptr;
+    const TalvorEntityDataTimeSeries* series = nullptr;
+    std::size_t period = 0;
+    double year = 0;
+    double amount = 0;   // the series' value, in currency
+};
+bool nearestTimeGraphPoint(const BrennicViewLogic& view, const TalvorEconomy& economy, int32_t width,
+                           int32_t height, double x, double y, double maxDistance, TimeGraphPoint& found);

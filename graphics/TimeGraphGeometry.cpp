@@ -32,21 +32,6 @@ float eyeZ(std::size_t k)
     return static_cast<float>(1 - 2 * (static_cast<double>(k + FirstLevel) + 0.25) * DepthUnit);
 }
 
-// The series drawEntitySeries plots, in drawing order; wide marks each entity's first.
-template <typename Visit>
-void forEachPlottedSeries(const TalvorEconomy& economy, Visit&& visit)
-{
-    forEachEntity(economy, [&](const TalvorEntity& entity) {
-        if (!entity.Visible) return;
-        bool wide = true;
-        for (const auto& [name, series] : entity.Data.Series) {
-            if (!series.Visible || series.ScaledValues.empty()) continue;
-            visit(entity, series, wide);
-            wide = false;
-        }
-    });
-}
-
 bool sameDoubles(const std::vector<double>& a, const double* b, std::size_t n)
 {
     // Bytes, not values: a NaN must compare equal to itself.
