@@ -12,6 +12,8 @@
 #include <QOpenGLFunctions>
 #include <QWheelEvent>
 
+#include <cstdio>
+
 QSurfaceFormat CBrennicView::surfaceFormat()
 {
     QSurfaceFormat format;
@@ -34,6 +36,9 @@ CBrennicView::CBrennicView(CBrennicDoc& document, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(64, 64);
+    frameLog_ = !qEnvironmentVariableIsEmpty("BRENNIC_FRAME_LOG");
+    if (frameLog_)
+        connect(this, &QOpenGLWidget::frameSwapped, this, &CBrennicView::logFrame);
 }
 
 CBrennicView::~CBrennicView()
@@ -86,8 +91,25 @@ void CBrennicView::paintGL()
 {
     const int w = std::max(pixelWidth(), 1);
     const int h = std::max(pixelHeight(), 1);
+    if (frameLog_)
+        paintStarted_.start();
     if (logic_.draw(&document_, w, h, w, h))
         makeOpaque();
+    if (frameLog_) {
+        // Finished, so the time is the drawing's and not only its queueing.
+        context()->functions()->glFinish();
+        drawMs_ = paintStarted_.nsecsElapsed() / 1e6;
+    }
+}
+
+void CBrennicView::logFrame()
+{
+    if (!paintStarted_.isValid())
+        return;
+    const double wholeMs = paintStarted_.nsecsElapsed() / 1e6;
+    fprintf(stderr, "frame %lld %s %dx%d: drawn in %.2f ms, on screen after %.2f ms\n", ++frames_,
+            showsTimeGraph() ? "timegraph" : "diagram", pixelWidth(), pixelHeight(), drawMs_, wholeMs);
+    paintStarted_.invalidate();
 }
 
 // The renderer clears with alpha 0, and the window would blend the frame over the

@@ -4,6 +4,7 @@
 #include "QtContextBinding.h"
 #include "QtKeyState.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
 
 class CBrennicDoc;
@@ -55,10 +56,16 @@ private:
     int pixelHeight() const;
     void releaseGl();
     void makeOpaque();
+    void logFrame();
 
     CBrennicDoc& document_;
     QtKeyState keys_;
     QtContextBinding binding_;
     BrennicViewLogic logic_;
     QMenu* editMenu_ = nullptr;
+    // BRENNIC_FRAME_LOG set: every repaint's drawing and whole time go to standard error.
+    bool frameLog_ = false;
+    QElapsedTimer paintStarted_;
+    double drawMs_ = 0;
+    long long frames_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "FileChooser.h"
 #include "FileOutput.h"
 #include "FrameRenderer.h"
+#include "LockIndicators.h"
 #include "PngWriter.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
@@ -22,6 +23,7 @@
 
 #include <QActionGroup>
 #include <QBuffer>
+#include <QOpenGLContext>
 #include <QChart>
 #include <QChartView>
 #include <QApplication>
@@ -317,7 +319,7 @@ void CMainFrame::createStatusBar()
     messagePane_ = new QLabel(tr("Ready"), this);
     messagePane_->setObjectName(QStringLiteral("MessagePane"));
     statusBar()->addWidget(messagePane_, 1);
-    // The toolkit cannot read the lock keys' state, so the indicators stay greyed.
+    // Lit while the lock is on where the window system reports it; greyed elsewhere.
     for (const auto& [name, text] : {std::pair{"IndicatorCaps", "CAP"}, {"IndicatorNum", "NUM"}, {"IndicatorScrl", "SCRL"}}) {
         auto* indicator = new QLabel(QString::fromLatin1(text), this);
         indicator->setObjectName(QString::fromLatin1(name));
@@ -325,7 +327,27 @@ void CMainFrame::createStatusBar()
         indicator->setFrameShadow(QFrame::Sunken);
         indicator->setEnabled(false);
         statusBar()->addPermanentWidget(indicator);
+        lockIndicators_.append(indicator);
     }
+    qApp->installEventFilter(this);
+    updateLockIndicators();
+}
+
+void CMainFrame::updateLockIndicators()
+{
+    const std::optional<LockKeys> keys = lockKeys();
+    const bool lit[] = {keys && keys->caps, keys && keys->num, keys && keys->scroll};
+    for (int i = 0; i < lockIndicators_.size(); ++i)
+        lockIndicators_[i]->setEnabled(lit[i]);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The indicators change with keys pressed anywhere, or elsewhere while the window was away.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease || type == QEvent::ApplicationActivate)
+        updateLockIndicators();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::createDocks()
@@ -398,7 +420,10 @@ std::optional<QString> CMainFrame::exportPicture(PictureSource source, const QSt
             return QString::fromStdString(*problem);
         return std::nullopt;
     }
-    // Another size: the same view state drawn again off screen.
+    // Another size: the same view state drawn again off screen, in a context of its own;
+    // a thread may hold only one current context.
+    if (QOpenGLContext* current = QOpenGLContext::currentContext())
+        current->doneCurrent();
     FrameRenderer frames;
     if (auto problem = frames.open(size.width(), size.height()))
         return QString::fromStdString(*problem);

@@ -57,8 +57,12 @@ public:
     DocumentCommands& commands() const { return *commands_; }
     const RecentFiles& recentFiles() const { return recent_; }
 
+    // Lights CAP, NUM and SCRL from the lock keys' state.
+    void updateLockIndicators();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
@@ -96,6 +100,7 @@ private:
     QMenu* editPopup_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    QList<QLabel*> lockIndicators_;
     CBrennicView* view_ = nullptr;
     CFileView* fileView_ = nullptr;
     CPropertiesWnd* propertiesPane_ = nullptr;

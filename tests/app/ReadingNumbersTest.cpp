@@ -5,6 +5,7 @@
 #include "ChartPane.h"
 #include "NumberText.h"
 #include "ShellFixture.h"
+#include "ShownColour.h"
 #include "TestSuites.h"
 #include "TimeGraph.h"
 
@@ -75,7 +76,10 @@ private slots:
             QCOMPARE(line->at(i).x(), shell.document.TimeAxis[std::size_t(i)]);
             QCOMPARE(line->at(i).y(), balance.Values[std::size_t(i)]);
         }
-        QCOMPARE(line->pen().color(), QColor(p1.Data.Series.at("Balance").R, balance.G, balance.B));
+        // The worked example's producer has no colour: black on the black view, lifted to grey.
+        const ShownColour shown = shownColour(balance.R, balance.G, balance.B);
+        QCOMPARE(balance.R, 0);
+        QCOMPARE(line->pen().color(), QColor(shown.r, shown.g, shown.b));
 
         // Toggle Visible on an entity and on a second series of another.
         CViewTree* tree = shell.frame->fileView()->tree();
@@ -183,6 +187,7 @@ private slots:
         openShown(shell);
         QTemporaryDir dir;
         CBrennicView& view = *shell.frame->view();
+        view.logic().viewport.showHudText = false;   // the "fps:" line changes every frame
         const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_RGB888);
         const QString atViewSize = dir.filePath("view.png");
         QCOMPARE(shell.frame->exportPicture(CMainFrame::PictureSource::View, atViewSize), std::optional<QString>());
@@ -191,8 +196,9 @@ private slots:
         QCOMPARE(written, shown);
 
         const QString small = dir.filePath("small.png");
-        QCOMPARE(shell.frame->exportPicture(CMainFrame::PictureSource::View, small, QSize(300, 200)),
-                 std::optional<QString>());
+        const std::optional<QString> smallProblem =
+            shell.frame->exportPicture(CMainFrame::PictureSource::View, small, QSize(300, 200));
+        QVERIFY2(!smallProblem, qPrintable(smallProblem.value_or(QString())));
         QCOMPARE(QImage(small).size(), QSize(300, 200));
 
         const QString svg = dir.filePath("chart.svg");
