@@ -16,6 +16,7 @@ class CPropertiesWnd;
 class DocumentCommands;
 class FileChooser;
 class MessageBoxes;
+class MoneyFlowsPane;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -52,6 +53,7 @@ public:
     // Writes the view as it is on screen (PNG; at size when given and different from the
     // view's) or the chart (PNG or SVG by the name) to path. Nothing on success, else why.
     std::optional<QString> exportPicture(PictureSource source, const QString& path, QSize size = {});
+    MoneyFlowsPane* moneyFlowsPane() const { return moneyFlows_; }
     QToolBar* standardToolBar() const { return toolBar_; }
     QLabel* messagePane() const { return messagePane_; }
     DocumentCommands& commands() const { return *commands_; }
@@ -106,5 +108,6 @@ private:
     CPropertiesWnd* propertiesPane_ = nullptr;
     ChartPane* chartPane_ = nullptr;
     FileChooser& files_;
+    MoneyFlowsPane* moneyFlows_ = nullptr;
     std::unique_ptr<DocumentCommands> commands_;
 };

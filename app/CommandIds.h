@@ -15,6 +15,7 @@ enum : int {
     ShowTickedSeries = 32803,
     ExportPicture = 32804,
     ChartPane = 32805,
+    MoneyFlowsPane = 32800,
 
     New = 57600,
     Open = 57601,

@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "ModelAddress.h"
+#include "Version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -106,6 +107,66 @@ void addModelOptions(CLI::App& app, CliOptions& o)
         ->type_name("ADDRESS")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option_function<std::vector<std::string>>(
+           "--set",
+           [&o](const std::vector<std::string>& assignments) {
+               for (const std::string& text : assignments) {
+                   auto start = parseAssignment(text);
+                   if (auto* reason = std::get_if<std::string>(&start)) throw Refused{"--set " + *reason};
+                   o.starts.push_back(std::get<StartValue>(start));
+               }
+           },
+           "a starting value, as if the model file gave it; repeatable")
+        ->type_name("ADDRESS=VALUE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+std::optional<std::string> setWhole(const std::string& option, const std::string& text, std::uint64_t low,
+                                    std::uint64_t high, std::uint64_t& value)
+{
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || value < low
+        || value > high) {
+        return option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high)
+               + ", not \"" + text + "\"";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> setShard(ExperimentCommand& c, const std::string& text)
+{
+    const std::size_t slash = text.find('/');
+    const std::string reason = "--shard needs I/N with N from 1 to " + std::to_string(MaxShards)
+                               + " and I from 0 to N-1, not \"" + text + "\"";
+    if (slash == std::string::npos || setWhole("", text.substr(slash + 1), 1, MaxShards, c.shardCount)
+        || setWhole("", text.substr(0, slash), 0, c.shardCount - 1, c.shardIndex)) {
+        return reason;
+    }
+    return std::nullopt;
+}
+
+void addExperimentOptions(CLI::App& app, ExperimentCommand& c)
+{
+    app.add_option("experiment", c.experiment, "the experiment file");
+    addValue(app, "--out", "FILE.csv", "writes every run's results as one tidy CSV", into(c.out));
+    addValue(app, "--db", "FILE.sqlite", "writes them as a SQLite database", into(c.db));
+    addValue(app, "--jobs", "N", "runs on N threads (default: the machine's cores)", [&c](const std::string& v) {
+        std::uint64_t jobs = 0;
+        auto reason = setWhole("--jobs", v, 1, MaxJobs, jobs);
+        c.jobs = static_cast<unsigned>(jobs);
+        return reason;
+    });
+    addValue(app, "--shard", "I/N", "runs and writes only the runs whose number is I modulo N",
+             [&c](const std::string& v) { return setShard(c, v); });
+    app.add_flag("--summary", c.summary, "prints each run's governments' last TotalCash");
+    app.add_flag("--quiet", c.quiet, "prints no progress");
+}
+
+void addMergeOptions(CLI::App& app, MergeCommand& m)
+{
+    app.add_option("out", m.out, "the joined file");
+    app.add_option("parts", m.parts, "the shards' files");
 }
 
 // The name of the option a CLI11 error is about, when its message starts with one.
@@ -120,7 +181,8 @@ std::string optionNamed(const CLI::App& app, const std::string& message)
 
 // The usage text, made from an application's options: a synopsis wrapped under the
 // command, then one aligned line per option.
-std::string usageOf(const CLI::App& app, const std::string& command, const std::string& heading)
+std::string usageOf(const CLI::App& app, const std::string& command, const std::string& heading,
+                    bool withHelp)
 {
     struct Line {
         std::string left;
@@ -143,8 +205,11 @@ std::string usageOf(const CLI::App& app, const std::string& command, const std::
         column += 1 + item.size();
         lines.push_back({"  " + left, option->get_description()});
     }
-    lines.push_back({"  --help, -h", "prints this text and nothing else"});
-    std::size_t width = 0;
+    if (withHelp) {
+        lines.push_back({"  --help, -h", "prints this text and nothing else"});
+        lines.push_back({"  --version", "prints the version and source revision and nothing else"});
+    }
+    std::size_t width = 21;  // the columns of all three commands line up
     for (const Line& line : lines) width = std::max(width, line.left.size());
     text += "\n  " + heading + "\n";
     for (const Line& line : lines)
@@ -152,53 +217,108 @@ std::string usageOf(const CLI::App& app, const std::string& command, const std::
     return text;
 }
 
-// The application for one invocation; options write straight into `options`.
-std::unique_ptr<CLI::App> makeApp(CliOptions& options)
+// The application for one invocation; options write straight into the commands.
+struct Commands {
+    CliOptions model;
+    ExperimentCommand experiment;
+    MergeCommand merge;
+};
+
+std::unique_ptr<CLI::App> makeApp(Commands& commands)
 {
     auto app = std::make_unique<CLI::App>("", "brennic-cli");
     app->set_help_flag();
     app->allow_extras();
-    addModelOptions(*app, options);
+    addModelOptions(*app, commands.model);
+    CLI::App* experiment = app->add_subcommand("experiment", "runs an experiment's scenarios, sweeps and designs");
+    experiment->set_help_flag();
+    experiment->allow_extras();
+    addExperimentOptions(*experiment, commands.experiment);
+    CLI::App* merge = app->add_subcommand("merge", "joins shard files into what one unsharded run writes");
+    merge->set_help_flag();
+    merge->allow_extras();
+    addMergeOptions(*merge, commands.merge);
+    app->require_subcommand(0, 1);
     return app;
+}
+
+// What is left over once an application has taken its options: the first reason, if any.
+std::optional<std::string> leftOver(const CLI::App& app, const char* second)
+{
+    for (const std::string& extra : app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-') return "unknown option " + extra;
+        return second;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::variant<CliOptions, UsageError, HelpRequest> parseCliOptions(const std::vector<std::string>& arguments)
+CliCommand parseCliOptions(const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments)
         if (argument == "--help" || argument == "-h") return HelpRequest{};
-    CliOptions options;
-    auto app = makeApp(options);
+    for (const std::string& argument : arguments)
+        if (argument == "--version") return VersionRequest{};
+    Commands commands;
+    auto app = makeApp(commands);
+    // A subcommand is a subcommand only as the first argument; later, the name is a file.
+    const bool subcommand = !arguments.empty() && (arguments[0] == "experiment" || arguments[0] == "merge");
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app->parse(reversed);
     } catch (const Refused& refused) {
         return UsageError{refused.reason};
     } catch (const CLI::ArgumentMismatch& error) {
-        const std::string name = optionNamed(*app, error.what());
-        if (!name.empty()) return UsageError{name + " needs a value"};
+        for (const CLI::App* scope : {app.get(), app->get_subcommand("experiment"), app->get_subcommand("merge")}) {
+            const std::string name = optionNamed(*scope, error.what());
+            if (!name.empty()) return UsageError{name + " needs a value"};
+        }
         return UsageError{error.what()};
     } catch (const CLI::ParseError& error) {
         return UsageError{error.what()};
     }
-    for (const std::string& extra : app->remaining()) {
-        if (extra.size() > 1 && extra[0] == '-') return UsageError{"unknown option " + extra};
-        return UsageError{"only one model file may be given"};
+    if (arguments.empty() || !subcommand) {
+        if (app->get_subcommands().size() > 0) return UsageError{"only one model file may be given"};
+        if (auto reason = leftOver(*app, "only one model file may be given")) return UsageError{*reason};
+        if (app->get_option("model")->count() == 0) {
+            return UsageError{"no model file given"};
+        }
+        // CLI11 reads "-5" as a value; this command has never taken a model by such a name.
+        if (commands.model.model.size() > 1 && commands.model.model[0] == '-') {
+            return UsageError{"unknown option " + commands.model.model};
+        }
+        return commands.model;
     }
-    if (app->get_option("model")->count() == 0) {
-        return UsageError{"no model file given"};
+    if (arguments[0] == "experiment") {
+        const CLI::App& sub = *app->get_subcommand("experiment");
+        if (auto reason = leftOver(sub, "only one experiment file may be given")) return UsageError{*reason};
+        if (sub.get_option("experiment")->count() == 0) return UsageError{"no experiment file given"};
+        if (!commands.experiment.out && !commands.experiment.db && !commands.experiment.summary) {
+            return UsageError{"experiment needs --out, --db or --summary"};
+        }
+        return commands.experiment;
     }
-    // CLI11 reads "-5" as a value; this command has never taken a model by such a name.
-    if (options.model.size() > 1 && options.model[0] == '-') {
-        return UsageError{"unknown option " + options.model};
+    const CLI::App& sub = *app->get_subcommand("merge");
+    if (auto reason = leftOver(sub, "merge takes files only")) return UsageError{*reason};
+    if (commands.merge.out.empty() || commands.merge.parts.empty()) {
+        return UsageError{"merge needs the file to write and at least one part"};
     }
-    return options;
+    return commands.merge;
 }
 
 std::string cliUsage()
 {
-    CliOptions options;
-    auto app = makeApp(options);
-    return usageOf(*app, "brennic-cli MODEL.xml", "Loads and simulates MODEL.xml, then:");
+    Commands commands;
+    auto app = makeApp(commands);
+    return usageOf(*app, "brennic-cli MODEL.xml", "Loads and simulates MODEL.xml, then:", true)
+           + usageOf(*app->get_subcommand("experiment"), "brennic-cli experiment EXPERIMENT.xml",
+                     "Runs every scenario x sweep point x design row of the experiment:", false)
+           + "usage: brennic-cli merge OUT PART...\n"
+             "  Joins the files (CSV or SQLite) that --shard wrote into what one unsharded run writes.\n";
+}
+
+std::string cliVersion()
+{
+    return "brennic-cli " + brennicVersion() + " (revision " + brennicRevision() + ")\n";
 }

@@ -1,6 +1,10 @@
 #include "CliRun.h"
 
 #include "CBrennicDoc.h"
+#include "ModelAddress.h"
+#if __has_include("ModelAttributes.h")
+#include "ModelAttributes.h"
+#endif
 #include "CliAudit.h"
 #include "CliFlows.h"
 #include "CliSummary.h"
@@ -47,6 +51,26 @@ bool writeFlows(const CBrennicDoc& document, const std::optional<std::string>& p
     return true;
 }
 
+// --set: each starting value as if the model file gave it, then the run again, so that
+// every output shows the changed model.
+bool applyStarts(CBrennicDoc& document, const std::vector<StartValue>& starts, std::ostream& err)
+{
+#if __has_include("ModelAttributes.h")
+    for (const StartValue& start : starts) {
+        if (auto problem = applyStartValue(document, start)) {
+            err << "brennic-cli: --set " << formatAddress(start) << ": " << *problem << '\n';
+            return false;
+        }
+    }
+    document.calculate();
+    return true;
+#else
+    (void)document;
+    err << "brennic-cli: --set " << formatAddress(starts.front()) << ": this build cannot change starting values\n";
+    return false;
+#endif
+}
+
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
@@ -71,6 +95,9 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     CBrennicDoc::OpenOutcome outcome = document.open(options.model, &observer);
     if (!outcome.ok) {
         err << "brennic-cli: " << outcome.message << '\n';
+        return 1;
+    }
+    if (!options.starts.empty() && !applyStarts(document, options.starts, err)) {
         return 1;
     }
     for (int run = 0; run < options.calculate; ++run) {

@@ -1,6 +1,7 @@
 #include "PngWriter.h"
 
 #include "AtomicFileWriter.h"
+#include "Version.h"
 
 #include <png.h>
 
@@ -49,6 +50,11 @@ bool encode(AtomicFileWriter& file, const Image& image, std::string& error)
     png_set_write_fn(png, &file, onPngWrite, onPngFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text software{};
+    software.compression = PNG_TEXT_COMPRESSION_NONE;
+    software.key = const_cast<png_charp>("Software");
+    software.text = const_cast<png_charp>(brennicVersionText().c_str());
+    png_set_text(png, info, &software, 1);
     png_set_rows(png, info, rowPointers);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);

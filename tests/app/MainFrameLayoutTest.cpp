@@ -76,6 +76,7 @@ private slots:
             "  Camera Lines in Time Graph|32801|",
             "  Fit Time Graph|32802|Home",
             "  Chart|32805|",
+            "  Money Flows|32800|",
             "  -",
             "  > &Toolbars and Docking Windows",
             "    Standard|59392|",

@@ -1,3 +1,5 @@
+#include "Version.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +102,21 @@ TEST(CliUsage, helpPrintsTheUsageAndDoesNothingElse)
         EXPECT_TRUE(result.err.empty()) << result.err;
     }
     EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
+TEST(CliUsage, versionNamesTheVersionAndRevisionAndDoesNothingElse)
+{
+    const std::string csv = scratch() + "/version.csv";
+    for (auto arguments : std::vector<std::vector<std::string>>{
+             {"--version"}, {example("worked.xml"), "--csv", csv, "--version"}, {"--bogus", "--version"}}) {
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "brennic-cli " + brennicVersion() + " (revision " + brennicRevision() + ")\n");
+        EXPECT_TRUE(result.err.empty()) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(csv));
+    // Asking for both, help wins: it lists --version among the rest.
+    EXPECT_EQ(run({"--version", "--help"}).out.rfind("usage: brennic-cli MODEL.xml", 0), 0u);
 }
 
 TEST(CliFailures, everyBadInputExitsWithOneAndOneLineNamingTheFile)
