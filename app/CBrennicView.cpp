@@ -93,6 +93,7 @@ void CBrennicView::paintGL()
     const int h = std::max(pixelHeight(), 1);
     if (frameLog_)
         paintStarted_.start();
+    logic_.pixelRatio = devicePixelRatioF();
     if (logic_.draw(&document_, w, h, w, h))
         makeOpaque();
     if (frameLog_) {

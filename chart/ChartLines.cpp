@@ -3,7 +3,6 @@
 #include "ForEachEntity.h"
 #include "ModelAddress.h"
 #include "NumberText.h"
-#include "ShownColour.h"
 #include "TalvorEconomy.h"
 
 #include <algorithm>
@@ -18,10 +17,10 @@ ChartLine lineOf(const TalvorEconomy& economy, const TalvorEntity& entity, const
     ChartLine line;
     line.entity = chartEntityAddress(entity);
     line.series = series;
-    const ShownColour shown = shownColour(values.R, values.G, values.B);
-    line.r = shown.r;
-    line.g = shown.g;
-    line.b = shown.b;
+    // The chart is drawn on white, where black shows as it is.
+    line.r = values.R;
+    line.g = values.G;
+    line.b = values.B;
     line.dash = dash;
     const std::size_t n = std::min(values.Values.size(), economy.TimeAxis.size());
     for (std::size_t i = 0; i < n; ++i) {

@@ -13,7 +13,7 @@ class TalvorEntity;
 struct ChartLine {
     std::string entity;     // the entity's address: "Nordia", "Nordia/Farm"
     std::string series;
-    uint8_t r = 0, g = 0, b = 0;   // as drawn on screen (black lifted to grey)
+    uint8_t r = 0, g = 0, b = 0;   // the series' own colour
     int dash = 0;           // which of its entity's lines this is: 0 solid, then dashed
     std::vector<double> years;
     std::vector<double> values;   // as many as years; only finite points

@@ -2,6 +2,7 @@
 
 #include "CBrennicDoc.h"
 #include "DiagramDrawing.h"
+#include "PixelScale.h"
 #include "TimeGraph.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ bool BrennicViewLogic::draw(const CBrennicDoc* document, int32_t clientWidth, in
     viewport.info.aspect = static_cast<float>(clientWidth) / static_cast<float>(clientHeight);
     // Without a current context every GL call below would go nowhere, or somewhere else.
     if (!renderer.beginFrame()) return false;
+    setPixelRatio(pixelRatio);
+    renderer.setTextScale(pixelRatio);
     viewport.info.frameTime = renderer.frameTime;
     viewport.info.elapsedTime = renderer.elapsedTime;
     viewport.updateFrame();
@@ -121,5 +124,6 @@ void copyViewState(const BrennicViewLogic& from, BrennicViewLogic& to)
     to.graphZoom = from.graphZoom;
     to.fastDrawing = from.fastDrawing;
     to.cameraLinesInTimeGraph = from.cameraLinesInTimeGraph;
+    to.pixelRatio = from.pixelRatio;
     to.viewMode = from.viewMode;
 }

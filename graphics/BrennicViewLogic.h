@@ -53,6 +53,8 @@ public:
     // Names the last diagram frame printed; fast drawing leaves out those that set no pixel.
     std::size_t diagramNamesPrinted = 0;
     ViewMode viewMode = ViewMode::EntityRelationship;
+    // The screen's device pixel ratio: text and line widths are drawn this many times larger.
+    double pixelRatio = 1.0;
     // Whether the time graph also shows the 3-D camera's heads-up lines (all but "fps:").
     bool cameraLinesInTimeGraph = true;
 

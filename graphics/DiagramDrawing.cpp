@@ -3,6 +3,7 @@
 #include "ClipVolume.h"
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
+#include "PixelScale.h"
 #include "RenderViewPort.h"
 #include "RendererOGL.h"
 #include "ShownColour.h"
@@ -118,7 +119,7 @@ void drawShownParts(const ClipVolume& volume, const DisplayFont* font, TextCover
     bool begun = false;
     auto begin = [&] {
         if (begun) return;
-        glLineWidth(1.0f);
+        setLineWidth(1.0f);
         setEntityColour(entity);
         begun = true;
     };
@@ -168,7 +169,7 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
     });
     // Left as the last entity left them, as if every one had been drawn.
     if (last) {
-        glLineWidth(1.0f);
+        setLineWidth(1.0f);
         setEntityColour(*last);
     }
     glPopMatrix();
@@ -178,7 +179,7 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
 bool drawEntityNode(const RenderViewPort&, const DisplayFont* font, const TalvorEntity& entity)
 {
     const TalvorEntityData& data = entity.Data;
-    glLineWidth(1.0f);
+    setLineWidth(1.0f);
     setEntityColour(entity);
     const bool placed = finite3(data.X, data.Y, data.Z);
     if (placed) {

@@ -4,6 +4,7 @@
 #include "CursorGlyph.h"
 #include "DisplayFont.h"
 #include "NumberText.h"
+#include "PixelScale.h"
 #include "ReferenceGrid.h"
 #include "ScaleStep.h"
 
@@ -117,9 +118,9 @@ void RenderViewPort::drawScene()
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_LIGHTING);
         drawAxisTriad();
-        glLineWidth(3.0f);
+        setLineWidth(3.0f);
         drawGrid(info.lookAt, back, step.large, step.small, step.large);
-        glLineWidth(1.0f);
+        setLineWidth(1.0f);
         drawGrid(info.lookAt, back, step.large * 10, step.large, step.large);
     }
 

@@ -4,6 +4,7 @@
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
 #include "NumberText.h"
+#include "PixelScale.h"
 #include "ShownColour.h"
 
 #include <GL/gl.h>
@@ -114,7 +115,7 @@ void addHeadsUpBoxes(const BrennicViewLogic& view, const DisplayFont& font, int3
 
 void drawGrid(const BrennicViewLogic& view, double dataYears, double step, const VisibleRange& seen)
 {
-    glLineWidth(1.0f);
+    setLineWidth(1.0f);
     glColor4ubv(view.gridColour);
     glBegin(GL_LINES);
     forGridMultiples(step, seen.xMin, seen.xMax, dataYears, false, [](double x) {
@@ -207,7 +208,7 @@ void drawSeriesLine(const std::vector<double>& times, const std::vector<double>&
 void drawSeriesPoints(const std::vector<double>& times, const std::vector<double>& values,
                       std::size_t n)
 {
-    glPointSize(3.0f);
+    setPointSize(3.0f);
     glBegin(GL_POINTS);
     for (std::size_t i = 0; i < n; ++i)
         if (drawable(times[i]) && drawable(values[i])) glVertex2d(times[i], values[i]);
@@ -359,7 +360,7 @@ void drawEntitySeries(const TalvorEntity& entity, const std::vector<double>& tim
         const std::vector<double>& values = series.ScaledValues;
         if (!series.Visible || values.empty()) continue;
         const std::size_t n = std::min(values.size(), timeAxis.size());
-        glLineWidth(width);
+        setLineWidth(width);
         const ShownColour shown = shownColour(series.R, series.G, series.B);
         glColor4ub(shown.r, shown.g, shown.b, 255);
         drawSeriesLine(timeAxis, values, n);

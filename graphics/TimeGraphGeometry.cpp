@@ -2,6 +2,7 @@
 
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
+#include "PixelScale.h"
 #include "ShownColour.h"
 #include "TextCoverage.h"
 #include "TimeGraph.h"
@@ -222,15 +223,15 @@ void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& windo
 {
     findShown(window);
     const Shown& shown = shown_;
-    glLineWidth(3.0f);
+    setLineWidth(3.0f);
     if (!shown.wideFirst.empty())
         glMultiDrawArrays(GL_LINE_STRIP, shown.wideFirst.data(), shown.wideCount.data(),
                           static_cast<GLsizei>(shown.wideFirst.size()));
-    glLineWidth(1.0f);
+    setLineWidth(1.0f);
     if (!shown.narrowFirst.empty())
         glMultiDrawArrays(GL_LINE_STRIP, shown.narrowFirst.data(), shown.narrowCount.data(),
                           static_cast<GLsizei>(shown.narrowFirst.size()));
-    glPointSize(3.0f);
+    setPointSize(3.0f);
     if (!shown.points.empty())
         glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.points.size()), GL_UNSIGNED_INT, shown.points.data());
     // A series' name comes after its own line and points, which share its depth: names
@@ -246,10 +247,10 @@ void TimeGraphGeometry::drawInOrder(const DisplayFont* font, const Window& windo
     TextCoverage names(window.width, window.height);
     for (const Series& s : series_) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glLineWidth(s.wide ? 3.0f : 1.0f);
+        setLineWidth(s.wide ? 3.0f : 1.0f);
         glMultiDrawArrays(GL_LINE_STRIP, runFirst_.data() + s.firstRun, runCount_.data() + s.firstRun,
                           static_cast<GLsizei>(s.runCount));
-        glPointSize(3.0f);
+        setPointSize(3.0f);
         glDrawArrays(GL_POINTS, static_cast<GLint>(s.firstVertex), static_cast<GLsizei>(s.vertexCount));
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4d(0, 1, 0, 1);

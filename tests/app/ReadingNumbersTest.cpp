@@ -5,7 +5,6 @@
 #include "ChartPane.h"
 #include "NumberText.h"
 #include "ShellFixture.h"
-#include "ShownColour.h"
 #include "TestSuites.h"
 #include "TimeGraph.h"
 
@@ -76,10 +75,8 @@ private slots:
             QCOMPARE(line->at(i).x(), shell.document.TimeAxis[std::size_t(i)]);
             QCOMPARE(line->at(i).y(), balance.Values[std::size_t(i)]);
         }
-        // The worked example's producer has no colour: black on the black view, lifted to grey.
-        const ShownColour shown = shownColour(balance.R, balance.G, balance.B);
-        QCOMPARE(balance.R, 0);
-        QCOMPARE(line->pen().color(), QColor(shown.r, shown.g, shown.b));
+        // The chart's white shows the producer's black as it is.
+        QCOMPARE(line->pen().color(), QColor(balance.R, balance.G, balance.B));
 
         // Toggle Visible on an entity and on a second series of another.
         CViewTree* tree = shell.frame->fileView()->tree();

@@ -2,7 +2,6 @@
 #include "ChartBuilder.h"
 #include "ChartLines.h"
 #include "ChartPicture.h"
-#include "ShownColour.h"
 
 #include <QApplication>
 #include <QChart>
@@ -77,7 +76,7 @@ TEST(ChartLines, addressesNameEntitiesSeriesAndLinkFlowsInTheirOrder)
     EXPECT_TRUE(std::holds_alternative<std::string>(addressedChartLines(doc, {"G1/C1"})));
 }
 
-TEST(ChartLines, visibleLinesAreWhatTheTimeGraphPlotsInShownColours)
+TEST(ChartLines, visibleLinesAreWhatTheTimeGraphPlotsInTheirOwnColours)
 {
     const auto opening = opened("worked.xml");
     CBrennicDoc& doc = *opening;
@@ -94,10 +93,10 @@ TEST(ChartLines, visibleLinesAreWhatTheTimeGraphPlotsInShownColours)
     EXPECT_EQ(lines[1].dash, 0);
     EXPECT_EQ(lines[2].label(), "G1/P1 Income");
     EXPECT_EQ(lines[2].dash, 1);
-    // The worked example gives the producer no colour: black, drawn grey.
-    const ShownColour grey = shownColour(0, 0, 0);
-    EXPECT_EQ(p1.Data.Series.at("Balance").R, 0);
-    EXPECT_EQ(lines[1].r, grey.r);
+    // The worked example gives C1 no colour: on the chart's white its black is kept.
+    EXPECT_EQ(lines[0].label(), "G1/C1 Balance");
+    EXPECT_EQ(lines[0].r, 0);
+    EXPECT_EQ(lines[0].g, 0);
 }
 
 TEST(ChartLines, readingsTakeTheNearestPeriodAndAmountsReadWithSeparators)

@@ -289,3 +289,21 @@ TEST_F(TimeGraph, cameraLinesCanBeLeftOutOfTheGraphOnly)
     frame();
     EXPECT_EQ(lines[ViewPortInfo::HudLeft].size(), 4u) << "the diagram keeps them";
 }
+
+TEST_F(TimeGraph, twiceTheScreenScaleDrawsLinesAndTextTwiceAsLarge)
+{
+    const Rgb first{250, 40, 40}, second{40, 40, 250};
+    for (int i = 0; i < 100; ++i) doc.TimeAxis[i] = i * 10;
+    entityWithSeries("E", first, std::vector<double>(100, 30.5), "A");
+    entityWithSeries("E", second, std::vector<double>(100, 75.5), "B");
+    frames.view.pixelRatio = 2;
+    const Image image = frame();
+    const int x = static_cast<int>(px(45));
+    EXPECT_EQ(countColour(image, first, x, py(30) - 6, x, py(30) + 7), 6);
+    EXPECT_EQ(countColour(image, second, x, py(75) - 6, x, py(75) + 7), 2);
+    EXPECT_EQ(frames.view.renderer.fonts.getFont(RendererOGL::MainFont).height, 24);
+    // Back at the usual scale, the usual font.
+    frames.view.pixelRatio = 1;
+    frame();
+    EXPECT_EQ(frames.view.renderer.fonts.getFont(RendererOGL::MainFont).height, 12);
+}
