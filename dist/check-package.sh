@@ -58,6 +58,9 @@ desktop-file-validate "$share/applications/org.brennic.Brennic.desktop" ||
     fail "the desktop entry does not validate"
 appstreamcli validate --no-net "$share/metainfo/org.brennic.Brennic.metainfo.xml" >"$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log" >&2; fail "the AppStream file does not validate"; }
+# The metadata together with the desktop entry it launches.
+appstreamcli validate-tree --no-net "$root" >"$work/appstream-tree.log" 2>&1 ||
+    { cat "$work/appstream-tree.log" >&2; fail "the installed tree's AppStream data do not validate"; }
 for size in 16x16 32x32 48x48 128x128 256x256 scalable; do
     compgen -G "$share/icons/hicolor/$size/apps/org.brennic.Brennic.*" >/dev/null || fail "no $size icon"
 done
@@ -100,16 +103,25 @@ opener=$(XDG_DATA_HOME=$share XDG_DATA_DIRS=$share:/usr/share XDG_CURRENT_DESKTO
     xdg-mime query default application/x-brennic-model)
 [ "$opener" = org.brennic.Brennic.desktop ] || fail "models open with ${opener:-nothing}, not Brennic"
 
-# The shell completion, loaded as bash-completion loads it.
-completions=$(bash -c '
-    source /usr/share/bash-completion/bash_completion
-    source "$1"
-    COMP_WORDS=(brennic-cli model.xml --png-d)
-    COMP_CWORD=2
-    COMP_LINE="brennic-cli model.xml --png-d"
-    COMP_POINT=${#COMP_LINE}
-    _brennic_cli
-    printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/brennic-cli")
-[ "$completions" = --png-diagram ] || fail "completing --png-d gave: $completions"
+# The shell completion, loaded as bash-completion loads it: what it offers for the last word.
+complete_line() {
+    # In the empty folder, so that no file of the checkout is offered too.
+    mkdir -p "$work/empty" && cd "$work/empty" && bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$1"
+        shift
+        COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1))
+        COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        _brennic_cli
+        printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/brennic-cli" "$@"
+    cd "$top"
+}
+[ "$(complete_line brennic-cli model.xml --png-d)" = --png-diagram ] ||
+    fail "completing --png-d gave: $(complete_line brennic-cli model.xml --png-d)"
+[ "$(complete_line brennic-cli experiment e.xml --sh)" = --shard ] ||
+    fail "completing experiment's --sh gave: $(complete_line brennic-cli experiment e.xml --sh)"
+[ "$(complete_line brennic-cli mer)" = merge ] || fail "completing mer gave: $(complete_line brennic-cli mer)"
 
 echo "The package installs and works."
