@@ -161,7 +161,7 @@ QString MoneyFlowsPane::economy() const
     return economies_->currentData().toString();
 }
 
-std::unique_ptr<FlowTable> MoneyFlowsPane::currentTable(std::size_t* unrecovered) const
+std::unique_ptr<FlowTable> MoneyFlowsPane::currentTable(std::size_t* unrecovered, std::size_t* merged) const
 {
     if (!readable() || economies_->count() == 0) return nullptr;
     const MoneyFlows flows(document_);
@@ -175,6 +175,7 @@ std::unique_ptr<FlowTable> MoneyFlowsPane::currentTable(std::size_t* unrecovered
             if (fromBytes(shown.economies[x].economy) == name) at = x;
     }
     if (unrecovered) *unrecovered = shown.unrecovered;
+    if (merged) *merged = shown.merged;
     return std::make_unique<FlowTable>(flowTable(shown.economies[at], shown.period, shown.year));
 }
 
@@ -184,8 +185,8 @@ void MoneyFlowsPane::fill()
         stale_ = true;
         return;
     }
-    std::size_t unrecovered = 0;
-    const std::unique_ptr<FlowTable> shown = currentTable(&unrecovered);
+    std::size_t unrecovered = 0, merged = 0;
+    const std::unique_ptr<FlowTable> shown = currentTable(&unrecovered, &merged);
     if (!shown) return;
     const double year = period() < static_cast<int>(document_.TimeAxis.size()) ? document_.TimeAxis[period()] : period();
     periodLabel_->setText(tr("Period %1 (year %2)").arg(period()).arg(year));
@@ -222,6 +223,9 @@ void MoneyFlowsPane::fill()
     if (unrecovered > 0)
         notes << tr("%n payments cannot be read from the flows or the series and are left out.", nullptr,
                     static_cast<int>(unrecovered));
+    if (merged > 0)
+        notes << tr("%n payments behind constant flows went from one payer to one payee with others; each is "
+                    "counted under the first one's transaction.", nullptr, static_cast<int>(merged));
     note_->setText(notes.join(QLatin1Char(' ')));
     note_->setVisible(!notes.isEmpty());
 }

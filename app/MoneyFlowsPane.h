@@ -51,7 +51,7 @@ protected:
 private:
     // Reads the shown matrix from the run, unless the document is busy. Nothing of the
     // model is kept between reads, so a model replaced meanwhile leaves nothing dangling.
-    std::unique_ptr<FlowTable> currentTable(std::size_t* unrecovered = nullptr) const;
+    std::unique_ptr<FlowTable> currentTable(std::size_t* unrecovered = nullptr, std::size_t* merged = nullptr) const;
     void fill();
     bool readable() const;
 

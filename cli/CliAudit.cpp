@@ -71,6 +71,10 @@ bool printMoneyAudit(const TalvorEconomy& economy, const std::string& modelPath,
     else if (!report.balanced())
         failure = "the largest remainder is " + worst + ", above the tolerance " + tolerance;
 
+    if (report.merged > 0)
+        text += std::to_string(report.merged) +
+                " payments behind constant flows went from one payer to one payee with others; each is "
+                "counted with the first of them.\n";
     if (failure.empty()) {
         text += "Balanced: the largest remainder is " +
                 (report.worstIdentity.empty() ? std::string("0") : worst) + ", within " + tolerance + ".\n";

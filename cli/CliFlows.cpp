@@ -40,5 +40,9 @@ void printFlowsTable(const TalvorEconomy& economy, int32_t period, std::ostream&
     if (flows.unrecovered > 0)
         text += "\n" + std::to_string(flows.unrecovered) +
                 " payments cannot be read from the flows or the series and are left out.\n";
+    if (flows.merged > 0)
+        text += std::to_string(flows.merged) +
+                " payments behind constant flows went from one payer to one payee with others; each is "
+                "counted under the first one's transaction.\n";
     out << text;
 }

@@ -85,8 +85,10 @@ FlowTable flowTable(const FlowMatrix& m, int32_t period, double year)
         table.anyBroken = true;
     }
 
+    // A sum within rounding of 0 reads as 0: what is left of adding up is no money.
+    auto sumText = [&](double v) { return formatGeneral6(std::fabs(v) <= FlowTolerance * m.held ? 0.0 : v); };
     // value(s) for each sector that has one, then their sum.
-    auto addRow = [&](std::string label, std::string kind, auto value, auto has) {
+    auto addRow = [&](std::string label, std::string kind, auto value, auto has, bool sums) {
         FlowTable::Row row{std::move(label), std::move(kind), {}, {}};
         double sum = 0;
         for (FlowSector s : sectors) {
@@ -97,10 +99,10 @@ FlowTable flowTable(const FlowMatrix& m, int32_t period, double year)
             }
             const double v = value(s);
             sum += v;
-            row.cells.push_back(formatGeneral6(v));
+            row.cells.push_back(sums ? sumText(v) : formatGeneral6(v));
             row.broken.push_back(false);
         }
-        row.cells.push_back(formatGeneral6(sum));
+        row.cells.push_back(sumText(sum));
         row.broken.push_back(false);
         table.rows.push_back(std::move(row));
     };
@@ -110,17 +112,17 @@ FlowTable flowTable(const FlowMatrix& m, int32_t period, double year)
         if (flowKindOf(transaction) == FlowKind::Stock) continue;
         addRow(std::string(flowTransactionName(transaction)), std::string(flowKindName(flowKindOf(transaction))),
                [&](FlowSector s) { return m.at(transaction, s); },
-               [&](FlowSector s) { return hasCell(m, transaction, s); });
+               [&](FlowSector s) { return hasCell(m, transaction, s); }, false);
         table.rows.back().broken.back() = rowBroken[t];
     }
-    addRow("sum of flows", "", [&](FlowSector s) { return m.flowSum(s); }, [](FlowSector) { return true; });
+    addRow("sum of flows", "", [&](FlowSector s) { return m.flowSum(s); }, [](FlowSector) { return true; }, true);
     addRow("change in money", "", [&](FlowSector s) { return m.change(s); },
-           [](FlowSector s) { return s != FlowSector::OtherEconomies; });
+           [](FlowSector s) { return s != FlowSector::OtherEconomies; }, true);
     for (std::size_t c = 0; c < sectors.size(); ++c)
         table.rows.back().broken[c] = columnBroken[static_cast<std::size_t>(sectors[c])];
     addRow(std::string(flowTransactionName(FlowTransaction::MoneyAtEnd)), "stock",
            [&](FlowSector s) { return m.at(FlowTransaction::MoneyAtEnd, s); },
-           [](FlowSector s) { return s != FlowSector::OtherEconomies; });
+           [](FlowSector s) { return s != FlowSector::OtherEconomies; }, false);
     return table;
 }
 

@@ -54,6 +54,7 @@ MoneyAuditReport auditMoney(const TalvorEconomy& economy)
         row.held = all.held;
         if (!std::isfinite(row.money) || !std::isfinite(before)) report.nonFiniteBalances = true;
         report.unrecovered += period.unrecovered;
+        report.merged += period.merged;
 
         consider(report, i, shareOf(row.remainder, all.held), "all money");
         for (const FlowBreak& b : flowBreaks(all, 0)) {

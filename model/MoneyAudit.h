@@ -37,6 +37,8 @@ struct MoneyAuditReport {
     bool nonFiniteBalances = false;
     // Payments that neither flows nor series reveal (see PeriodFlows::unrecovered).
     std::size_t unrecovered = 0;
+    // Hidden payments booked together with another (see PeriodFlows::merged).
+    std::size_t merged = 0;
 
     bool balanced(double tolerance = DefaultTolerance) const;
     static constexpr double DefaultTolerance = FlowTolerance;

@@ -363,26 +363,46 @@ PeriodFlows MoneyFlows::period(int32_t period) const
     }
     // A hidden amount is what its payer's expenses or its payee's receipts leave over,
     // once that side has no other hidden amount.
+    auto assign = [&](std::size_t k, double v) {
+        const Posting& q = postings_[k];
+        auto [payeeResidual, payeeUnknown] = received(q);
+        amounts[k] = v;
+        known[k] = true;
+        residuals[q.payer].paid -= v;
+        --residuals[q.payer].paidUnknown;
+        *payeeResidual -= v;
+        --*payeeUnknown;
+    };
     for (bool progress = true; progress;) {
         progress = false;
         for (std::size_t k = 0; k < postings_.size(); ++k) {
             if (known[k]) continue;
             const Posting& q = postings_[k];
-            Residuals& payer = residuals[q.payer];
             auto [payeeResidual, payeeUnknown] = received(q);
-            double v = 0;
-            if (payer.paidUnknown == 1)
-                v = payer.paid;
+            if (residuals[q.payer].paidUnknown == 1)
+                assign(k, residuals[q.payer].paid);
             else if (*payeeUnknown == 1)
-                v = *payeeResidual;
+                assign(k, *payeeResidual);
             else
                 continue;
-            amounts[k] = v;
-            known[k] = true;
-            payer.paid -= v;
-            --payer.paidUnknown;
-            *payeeResidual -= v;
-            --*payeeUnknown;
+            progress = true;
+        }
+        if (progress) continue;
+        // Several hidden payments of one payer into the same series of one payee: their
+        // sum is known, not its parts, so it is shown under the first one's transaction.
+        std::unordered_map<std::size_t, std::vector<std::size_t>> hiddenOf;
+        for (std::size_t k = 0; k < postings_.size(); ++k)
+            if (!known[k]) hiddenOf[postings_[k].payer].push_back(k);
+        for (auto& [payer, hidden] : hiddenOf) {
+            const Posting& first = postings_[hidden.front()];
+            bool onePayee = true;
+            for (std::size_t k : hidden)
+                onePayee = onePayee && postings_[k].payee == first.payee &&
+                           postings_[k].toInvestmentInput == first.toInvestmentInput;
+            if (!onePayee) continue;
+            assign(hidden.front(), residuals[payer].paid);
+            for (std::size_t j = 1; j < hidden.size(); ++j) assign(hidden[j], 0);
+            out.merged += hidden.size() - 1;
             progress = true;
         }
     }

@@ -80,6 +80,9 @@ struct PeriodFlows {
     // Payments whose amounts neither the flows nor the payer's or payee's series reveal
     // (flows overwritten by constants, or a payer left with no money at all); left out.
     std::size_t unrecovered = 0;
+    // Payments hidden the same way whose sum is known but not its parts, because they go
+    // from one payer to one payee: booked, as one, under the first one's transaction.
+    std::size_t merged = 0;
 
     const FlowMatrix& whole() const { return economies.back(); }
 };

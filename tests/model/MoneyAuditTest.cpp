@@ -143,16 +143,43 @@ TEST_F(MoneyFlowsTest, twoConstantPaymentsOfOnePayerAreToldApartByTheirPayees)
     TalvorEntity& owner = build.consumer("G", "Owner", 0, 1);
     producer.TaxRate = 0.5;
     EconomyBuilder::data(producer, "Income", {0, 100});
-    TalvorEntityLink& tax = EconomyBuilder::link(producer, "Tax", "Tax", government);
-    TalvorEntityLink& dividend = EconomyBuilder::link(producer, "Dividend", "Owner", owner);
-    dividend.LinkValue = 0.1;
-    tax.UseConstant = dividend.UseConstant = true;
+    EconomyBuilder::link(producer, "Tax", "Tax", government);
+    EconomyBuilder::link(producer, "Dividend", "Owner", owner);
+    producer.Links[1].LinkValue = 0.1;
+    producer.Links[0].UseConstant = producer.Links[1].UseConstant = true;
     run();
 
     const FlowMatrix first = flowsOf(1).whole();
     EXPECT_DOUBLE_EQ(first.at(T::Taxes, S::Government), 50);
     EXPECT_DOUBLE_EQ(first.at(T::OwnerPayments, S::Households), 100);
     expectConsistent();
+}
+
+TEST_F(MoneyFlowsTest, constantPaymentsOfOnePayerToOnePayeeAreBookedAsOneAndFileFlowsAreNoPayment)
+{
+    TalvorEntity& government = build.government("G", 0);
+    TalvorEntity& producer = build.producer("G", "P", 100);
+    producer.TaxRate = 0.5;
+    EconomyBuilder::data(producer, "Income", {0, 100});
+    TalvorEntity& owner = build.consumer("G", "Owner", 0, 1);
+    EconomyBuilder::link(producer, "Tax", "Tax", government);
+    EconomyBuilder::link(producer, "Levy", "Tax", government);
+    EconomyBuilder::link(producer, "Dividend", "Owner", owner);
+    producer.Links[0].UseConstant = producer.Links[1].UseConstant = true;
+    // Flow values the file gives are no payment; the settlement scales them with the rest.
+    producer.Links[2].LinkValue = 2;
+    producer.Links[2].Flow.Values = {0, 30, 30, 30};
+    run();
+
+    const PeriodFlows first = flowsOf(1);
+    // Taxes of 50 each on a net income of 100, a dividend of 200: 300 from 200 at hand.
+    EXPECT_DOUBLE_EQ(first.whole().at(T::Taxes, S::Government), 100);
+    EXPECT_DOUBLE_EQ(first.whole().at(T::OwnerPayments, S::Households), 200);
+    EXPECT_DOUBLE_EQ(first.whole().at(T::SettlementCuts, S::Firms), 100);
+    EXPECT_EQ(first.merged, 1u);
+    EXPECT_EQ(first.unrecovered, 0u);
+    expectConsistent();
+    EXPECT_TRUE(auditMoney(economy).balanced());
 }
 
 TEST_F(MoneyFlowsTest, aMoveNoRuleMadeIsLeftAsRemainderInItsSectorAndPeriod)
