@@ -1,11 +1,9 @@
 #include "CBrennicApp.h"
-#include "HugePageHeap.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    restartWithHugePageHeap(argv);
     CBrennicApp::describeApplication();
     QStringList arguments;
     for (int k = 0; k < argc; ++k)

@@ -1,14 +1,12 @@
 #include "CliExperiment.h"
 #include "CliOptions.h"
 #include "CliRun.h"
-#include "HugePageHeap.h"
 
 #include <exception>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
-    restartWithHugePageHeap(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCliOptions(arguments);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
