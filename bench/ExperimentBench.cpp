@@ -10,17 +10,21 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <algorithm>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+extern char** environ;
 
 namespace {
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system: on a busy machine the wall time says little
     long peakKb = 0;
     bool ok = false;
 };
@@ -34,27 +38,32 @@ Measure runCli(const std::vector<std::string>& arguments)
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    pid_t child = 0;
+    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
     Measure measure;
     measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     measure.peakKb = usage.ru_maxrss;
     measure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return measure;
 }
 
-std::string readAll(const fs::path& path)
+// Compared a block at a time: the files are large, and memory held here would not count
+// against brennic-cli, but it would against the machine.
+bool sameBytes(const fs::path& a, const fs::path& b)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(1 << 20), q(1 << 20);
+    while (x && y) {
+        x.read(p.data(), static_cast<std::streamsize>(p.size()));
+        y.read(q.data(), static_cast<std::streamsize>(q.size()));
+        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+    }
+    return !x && !y;
 }
 
 }  // namespace
@@ -74,8 +83,9 @@ int main(int argc, char** argv)
             << 0.001 * count << "\" Step=\"0.001\"/>\n</Experiment>\n";
     }
     std::printf("%d runs of a %d-entity, %d-year model, Balance of every entity as CSV\n", runs, entities, years);
-    std::printf("%-8s %-6s %9s %9s %22s %12s\n", "runs", "jobs", "seconds", "runs/s", "entity-periods/s/job", "peak MB");
-    std::string first;
+    std::printf("%-6s %-5s %8s %8s %8s %22s %9s\n", "runs", "jobs", "seconds", "cpu s", "runs/s",
+                "entity-periods/s/job", "peak MB");
+    fs::path first;
     for (auto [count, jobs] : std::vector<std::pair<int, int>>{{runs, 1}, {runs, 2}, {50, 2}}) {
         const fs::path out = folder / ("out" + std::to_string(count) + "-" + std::to_string(jobs) + ".csv");
         const Measure m = runCli({"experiment", (folder / ("study" + std::to_string(count) + ".xml")).string(),
@@ -85,15 +95,13 @@ int main(int argc, char** argv)
             return 1;
         }
         const double perJob = static_cast<double>(count) * entities * years / m.seconds / jobs;
-        std::printf("%-8d %-6d %9.2f %9.1f %22.3g %12.1f\n", count, jobs, m.seconds, count / m.seconds, perJob,
-                    static_cast<double>(m.peakKb) / 1024);
-        if (count == runs) {
-            if (first.empty()) {
-                first = readAll(out);
-            } else {
-                std::printf("--jobs 1 and --jobs 2 files %s\n", readAll(out) == first ? "identical" : "DIFFER");
-            }
+        std::printf("%-6d %-5d %8.2f %8.2f %8.1f %22.3g %9.1f\n", count, jobs, m.seconds, m.cpuSeconds,
+                    count / m.seconds, perJob, static_cast<double>(m.peakKb) / 1024);
+        if (count == runs && first.empty()) {
+            first = out;
+            continue;
         }
+        if (count == runs) std::printf("--jobs 1 and --jobs 2 files %s\n", sameBytes(out, first) ? "identical" : "DIFFER");
         fs::remove(out);
     }
     fs::remove_all(folder);

@@ -4,6 +4,7 @@
 #include "ExperimentReader.h"
 #include "ExperimentRunner.h"
 #include "ShardMerge.h"
+#include "Version.h"
 #if BRENNIC_WITH_MPI
 #include "MpiRuns.h"
 #endif
@@ -73,7 +74,7 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
     settings.summary = command.summary;
     settings.progress = writer && !command.quiet && ::isatty(STDERR_FILENO);
     settings.commandLine = commandLineOf(arguments);
-    settings.programVersion = BRENNIC_VERSION;
+    settings.programVersion = brennicVersionText();
     std::optional<std::string> problem;
 #if BRENNIC_WITH_MPI
     if (mpi && mpi->size() > 1) {

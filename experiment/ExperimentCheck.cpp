@@ -36,16 +36,21 @@ std::optional<std::string> checkExperiment(const Experiment& experiment, const E
             }
         }
     }
+    // Every point and every design value: a run must not fail on a value the check let by.
     for (const ExperimentSweep& sweep : experiment.sweeps) {
         StartValue start = sweep.address;
-        start.value = sweep.points.front();
-        if (auto problem = checkStart(experiment, model, start, sweep.line, "<Sweep>")) return problem;
+        for (double point : sweep.points) {
+            start.value = point;
+            if (auto problem = checkStart(experiment, model, start, sweep.line, "<Sweep>")) return problem;
+        }
     }
     for (std::size_t k = 0; k < experiment.design.columns.size(); ++k) {
         StartValue start = experiment.design.columns[k];
-        start.value = experiment.design.rows.front()[k];
-        if (auto problem = checkStart(experiment, model, start, experiment.design.line, "<Design> column"))
-            return problem;
+        for (const std::vector<double>& row : experiment.design.rows) {
+            start.value = row[k];
+            if (auto problem = checkStart(experiment, model, start, experiment.design.line, "<Design> column"))
+                return problem;
+        }
     }
     const std::vector<ModelEntity>& entities = model.entities();
     std::vector<const ModelEntity*> chosen;

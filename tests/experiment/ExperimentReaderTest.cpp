@@ -163,6 +163,8 @@ TEST(ExperimentFile, addressesTheModelLacksAreRefusedBeforeAnyRun)
              {"<Scenario Name=\"s\">\n<Set Target=\"G/X\" Attribute=\"TaxRate\" Value=\"1\"/></Scenario>",
               ":3: <Set> \"G/X.TaxRate\": no such entity"},
              {"<Sweep Target=\"G\" Attribute=\"Bogus\" Values=\"1\"/>", ":2: <Sweep> \"G.Bogus\": no attribute"},
+             {"<Sweep Target=\"Settings\" Attribute=\"DataYears\" Values=\"3,2,0,4\"/>",
+              ":2: <Sweep> \"Settings.DataYears\": too few years"},
              {"<Output Entities=\"G/Q\"/>", ":2: <Output> \"G/Q\": the model has no such entity"},
              {"<Output Series=\"Wages\" Entities=\"G,G/C\"/>", ":2: <Output> the series \"Wages\" is held by none"},
          }) {

@@ -16,6 +16,7 @@ std::optional<std::string> FormulaModel::check(const RunOverrides& overrides) co
 {
     for (const StartValue& start : overrides.starts) {
         if (start.attribute == "Bogus") return "no attribute \"Bogus\"";
+        if (start.scope == StartValue::Scope::Settings && start.value < 1) return "too few years";
         if (start.scope != StartValue::Scope::Settings && start.entity.name != "G" && start.entity.name != "P"
             && start.entity.name != "C")
             return "no such entity";

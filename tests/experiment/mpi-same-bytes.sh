@@ -15,7 +15,7 @@ mpi=(mpirun -np 3 --oversubscribe "${as_root[@]}")
 cmp "$dir/one.csv" "$dir/mpi.csv"
 cmp "$dir/one.txt" "$dir/mpi.txt"
 
-# A run that fails part-way: a DataYears beyond what the reader allows refuses the run.
+# A DataYears beyond what the reader allows is refused before any run, on every rank.
 cp "$(dirname "$study")"/*.xml "$dir/"
 sed 's|<Sweep |<Sweep Target="Settings" Attribute="DataYears" Values="10,-5"/><Sweep |' "$study" >"$dir/bad.xml"
 if "${mpi[@]}" "$cli" experiment "$dir/bad.xml" --out "$dir/bad.csv" --quiet 2>"$dir/bad.err"; then
