@@ -109,6 +109,22 @@ TEST(ExperimentCommand, writesTheExamplesStudyAndRefusesABadFileWithOneLine)
               0u);
     EXPECT_TRUE(fs::exists(dir / "study.sqlite"));
 
+    // Two shards merged, and one thread, write what two threads wrote.
+    for (const char* shard : {"0/2", "1/2"}) {
+        ASSERT_EQ(cli({"experiment", study, "--out", (dir / ("part" + std::string(1, shard[0]) + ".csv")).string(),
+                       "--shard", shard},
+                      dir)
+                      .status,
+                  0);
+    }
+    ASSERT_EQ(cli({"merge", (dir / "merged.csv").string(), (dir / "part1.csv").string(), (dir / "part0.csv").string()},
+                  dir)
+                  .status,
+              0);
+    EXPECT_EQ(readText(dir / "merged.csv"), readText(dir / "study.csv"));
+    ASSERT_EQ(cli({"experiment", study, "--out", (dir / "one.csv").string(), "--jobs", "1"}, dir).status, 0);
+    EXPECT_EQ(readText(dir / "one.csv"), readText(dir / "study.csv"));
+
     std::ofstream(dir / "bad.xml") << "<Experiment Model=\"" << Archipelago << "\">\n"
                                    << "  <Sweep Target=\"Nordia/Farm\" Attribute=\"TaxRat\" Values=\"1\"/>\n"
                                    << "</Experiment>\n";
