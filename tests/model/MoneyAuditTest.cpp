@@ -182,6 +182,28 @@ TEST_F(MoneyFlowsTest, constantPaymentsOfOnePayerToOnePayeeAreBookedAsOneAndFile
     EXPECT_TRUE(auditMoney(economy).balanced());
 }
 
+TEST_F(MoneyFlowsTest, aPayerWithNoMoneyAtAllHasItsPaymentsReadFromItsPayees)
+{
+    TalvorEntity& government = build.government("G", 0);
+    TalvorEntity& producer = build.producer("G", "P", -50);
+    TalvorEntity& owner = build.consumer("G", "Owner", 0, 1);
+    producer.TaxRate = 0.5;
+    EconomyBuilder::data(producer, "Income", {0, 50});
+    EconomyBuilder::link(producer, "Tax", "Tax", government);
+    EconomyBuilder::link(producer, "Dividend", "Owner", owner);
+    producer.Links[1].LinkValue = 0.1;
+    run();
+
+    // 50 at hand less 50 owed: the settlement scales every flow by 0. The tax of 25 is
+    // what the government received; the dividend, -5 on a balance of -50, is the rest.
+    const FlowMatrix first = flowsOf(1).whole();
+    EXPECT_DOUBLE_EQ(first.at(T::Taxes, S::Firms), -25);
+    EXPECT_DOUBLE_EQ(first.at(T::OwnerPayments, S::Firms), 5);
+    EXPECT_DOUBLE_EQ(first.at(T::OwnerPayments, S::Households), -5);
+    EXPECT_DOUBLE_EQ(first.at(T::SettlementCuts, S::Firms), 20);
+    expectConsistent();
+}
+
 TEST_F(MoneyFlowsTest, aMoveNoRuleMadeIsLeftAsRemainderInItsSectorAndPeriod)
 {
     build.government("G", 10);
