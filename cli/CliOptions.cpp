@@ -299,5 +299,5 @@ std::string cliUsage()
 
 std::string cliVersion()
 {
-    return "brennic-cli " + brennicVersion() + " (revision " + brennicRevision() + ")\n";
+    return "brennic-cli " + brennicVersionAndRevision() + "\n";
 }
