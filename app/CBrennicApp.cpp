@@ -118,7 +118,9 @@ void CBrennicApp::scheduleScreenshot(const QString& path)
         frame_->view(), &QOpenGLWidget::frameSwapped, frame_.get(),
         [this, path] {
             QTimer::singleShot(300, frame_.get(), [this, path] {
-                const bool saved = frame_->grab().save(path);
+                QImage picture = frame_->grab().toImage();
+                picture.setText(QStringLiteral("Software"), QString::fromStdString(brennicVersionText()));
+                const bool saved = picture.save(path);
                 if (!saved)
                     std::fprintf(stderr, "brennic: could not write %s\n", qPrintable(path));
                 QApplication::exit(saved ? 0 : 1);

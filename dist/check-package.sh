@@ -53,6 +53,11 @@ env -u LD_LIBRARY_PATH "$cli" "$examples/worked.xml" --summary --csv "$work/inst
 "$build/cli/brennic-cli" "$top/examples/worked.xml" --csv "$work/built.csv" >/dev/null
 cmp -s "$work/installed.csv" "$work/built.csv" || fail "the installed and the built brennic-cli export different CSV"
 [ -s "$work/diagram.png" ] || fail "the installed brennic-cli drew no picture"
+# The installed window opens the example and draws it, on a virtual screen.
+XDG_CONFIG_HOME=$work/config xvfb-run -a -s "-screen 0 1280x1024x24" \
+    env -u LD_LIBRARY_PATH "$usr/bin/brennic" --screenshot "$work/window.png" "$examples/worked.xml" \
+    >"$work/window.log" 2>&1 || { cat "$work/window.log" >&2; fail "the installed brennic could not show $examples/worked.xml"; }
+[ -s "$work/window.png" ] || fail "the installed brennic drew no window"
 
 desktop-file-validate "$share/applications/org.brennic.Brennic.desktop" ||
     fail "the desktop entry does not validate"

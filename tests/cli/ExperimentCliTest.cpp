@@ -153,6 +153,24 @@ TEST(ExperimentCommand, writesTheExamplesStudyAndRefusesABadFileWithOneLine)
     EXPECT_NE(result.err.find((dir / "bad.xml").string() + ":2: <Sweep> \"Nordia/Farm.TaxRat\""), std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(dir / "bad.csv"));
+
+    // An output over a file being read is refused before anything is run or written.
+    fs::copy_file(study, dir / "study.xml");
+    fs::copy_file(Archipelago, dir / "archipelago.xml");
+    const std::string kept = readText(dir / "study.xml");
+    for (const auto& [arguments, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"experiment", (dir / "study.xml").string(), "--out", (dir / "study.xml").string()},
+              "is the experiment file being read"},
+             {{"experiment", (dir / "study.xml").string(), "--db", (dir / "archipelago.xml").string()},
+              "is the model file being read"},
+             {{"experiment", (dir / "study.xml").string(), "--out", (dir / "x").string(), "--db", (dir / "x").string()},
+              "both name"},
+             {{"merge", (dir / "study.csv").string(), (dir / "study.csv").string()}, "is a part being merged"}}) {
+        result = cli(arguments, dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        EXPECT_EQ(readText(dir / "study.xml"), kept);
+    }
 }
 
 }  // namespace
