@@ -42,23 +42,20 @@ std::optional<Identity> identify(const std::string& path)
 
 std::optional<std::string> checkOutputPaths(const std::string& model, const std::vector<NamedOutput>& outputs)
 {
-    return checkOutputPaths({{"model file", model}}, outputs);
+    return checkOutputPaths({ReadInput{model, "the model file", "the model"}}, outputs);
 }
 
-std::optional<std::string> checkOutputPaths(const std::vector<NamedOutput>& inputs,
-                                            const std::vector<NamedOutput>& outputs)
+std::optional<std::string> checkOutputPaths(const std::vector<ReadInput>& inputs, const std::vector<NamedOutput>& outputs)
 {
     std::vector<std::optional<Identity>> read;
-    for (const NamedOutput& input : inputs) {
-        read.push_back(identify(input.path));
-    }
+    for (const ReadInput& input : inputs) read.push_back(identify(input.path));
     std::vector<std::optional<Identity>> seen;
     for (const NamedOutput& output : outputs) {
         std::optional<Identity> identity = identify(output.path);
-        for (std::size_t k = 0; k < read.size(); ++k) {
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
             if (identity && read[k] && *identity == *read[k] && !identity->characterDevice) {
-                return output.option + " " + output.path + " is the " + inputs[k].option
-                       + " being read; writing it would lose it, so choose another file";
+                return output.option + " " + output.path + " is " + inputs[k].what + " being read; writing it would lose "
+                       + inputs[k].lost + ", so choose another file";
             }
         }
         for (std::size_t k = 0; k < seen.size(); ++k) {

@@ -16,7 +16,13 @@ struct NamedOutput {
 // /dev/null take any number of outputs. Returns the refusal as one sentence, or nothing.
 std::optional<std::string> checkOutputPaths(const std::string& model, const std::vector<NamedOutput>& outputs);
 
-// The same for a command that reads several files, each named by what it is
-// ({"experiment file", path}): no output may be any of them.
-std::optional<std::string> checkOutputPaths(const std::vector<NamedOutput>& inputs,
-                                            const std::vector<NamedOutput>& outputs);
+// A file a command reads, with what the refusal calls it and what writing it would lose:
+// {"the experiment file", "the experiment"}.
+struct ReadInput {
+    std::string path;
+    std::string what;
+    std::string lost;
+};
+
+// The same for a command that reads several files.
+std::optional<std::string> checkOutputPaths(const std::vector<ReadInput>& inputs, const std::vector<NamedOutput>& outputs);

@@ -154,15 +154,6 @@ void ModelRun::writeInto(TalvorEconomy& economy) const
     if (!state_->finished) return;
     economy.MaxTotalCash = state_->maxTotalCash;
     economy.MaxCash = state_->scale;
-    const double scale = state_->scale;
-    auto rescale = [scale](TalvorEntity& e) {
-        for (TalvorEntityLink& link : e.Links) link.Flow.rescale(scale);
-        for (auto& [name, series] : e.Data.Series) series.rescale(scale);
-    };
-    for (auto& [name, g] : economy.governments) rescale(g);
-    for (GroupedEntityRegistry* registry : {&economy.producers, &economy.consumers})
-        for (auto& [gov, group] : *registry)
-            for (auto& [name, e] : group) rescale(e);
 }
 
 void ModelRun::writePeriodsInto(TalvorEconomy& economy, int32_t from, int32_t to) const

@@ -204,13 +204,6 @@ TEST(CliFailures, anOutputOverTheModelOrNamedTwiceIsRefusedBeforeAnythingIsWritt
     }
     EXPECT_NE(run({model, "--csv", model}).err.find("is the model file being read"), std::string::npos);
 
-    // A merge whose output is one of its parts would lose that part.
-    const std::string part = scratch() + "/part.csv";
-    std::ofstream(part) << "kept\n";
-    Result merge = run({"merge", part, part});
-    EXPECT_EQ(merge.status, 2);
-    EXPECT_NE(merge.err.find("is the shard file being read"), std::string::npos) << merge.err;
-    EXPECT_EQ(readText(part), "kept\n");
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST(OutputPaths, theModelBeingReadAndAFileNamedTwiceAreRefused)
         auto refusal = checkOutputPaths(model, {{"--csv", dir + "/fine.csv"}, {"--save-model", same}});
         ASSERT_TRUE(refusal.has_value()) << same;
         EXPECT_EQ(*refusal, "--save-model " + same
-                                + " is the model file being read; writing it would lose it, so choose another file");
+                                + " is the model file being read; writing it would lose the model, so choose "
+                                  "another file");
     }
     // Read through a link, written by its own name.
     EXPECT_TRUE(checkOutputPaths(dir + "/link.xml", {{"--csv", model}}).has_value());
