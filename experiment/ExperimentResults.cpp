@@ -33,6 +33,31 @@ ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& 
         }
         if (written) entities_.push_back(e);
     }
+    // The flow rows follow the entities' rows: by economy, transaction, sector.
+    const std::vector<FlowEconomy>& economies = model.flowEconomies();
+    for (std::size_t x = 0; x < economies.size(); ++x) {
+        for (FlowTransaction transaction : experiment.output.flows) {
+            for (FlowSector sector : economies[x].sectors) {
+                OutputRow row;
+                row.series = "flow:" + std::string(flowTransactionName(transaction));
+                row.flow = true;
+                row.economy = x;
+                row.transaction = transaction;
+                row.sector = sector;
+                std::string cells;
+                appendCsvCell(cells, economies[x].name);
+                cells += ',';
+                appendCsvCell(cells, flowSectorName(sector));
+                cells += ',';
+                cells += FlowSectorKind;
+                cells += ',';
+                appendCsvCell(cells, row.series);
+                cells += ',';
+                rows_.push_back(std::move(row));
+                rowCells_.push_back(std::move(cells));
+            }
+        }
+    }
 }
 
 std::string ResultLayout::csvHeader(const RunGrid& grid, bool delta) const
