@@ -31,14 +31,12 @@ public:
             entity.series.erase(std::unique(entity.series.begin(), entity.series.end()), entity.series.end());
         }
         const MoneyFlows flows(document_, *compiled_, probe);
-        if (flows.periodCount() > 0)
-            for (const FlowMatrix& matrix : flows.period(0).economies)
-                economies_.push_back({matrix.economy, matrix.sectors()});
+        if (flows.periodCount() > 0) shapes_ = flows.period(0).economies;
         return std::nullopt;
     }
 
     const std::vector<ModelEntity>& entities() const override { return entities_; }
-    const std::vector<FlowEconomy>& flowEconomies() const override { return economies_; }
+    const std::vector<FlowMatrix>& flowShapes() const override { return shapes_; }
 
     std::optional<std::string> check(const RunOverrides& overrides) const override
     {
@@ -76,7 +74,7 @@ private:
     CBrennicDoc document_;
     std::shared_ptr<const CompiledModel> compiled_;
     std::vector<ModelEntity> entities_;
-    std::vector<FlowEconomy> economies_;
+    std::vector<FlowMatrix> shapes_;
 };
 
 }  // namespace

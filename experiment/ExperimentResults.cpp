@@ -34,10 +34,11 @@ ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& 
         if (written) entities_.push_back(e);
     }
     // The flow rows follow the entities' rows: by economy, transaction, sector.
-    const std::vector<FlowEconomy>& economies = model.flowEconomies();
-    for (std::size_t x = 0; x < economies.size(); ++x) {
+    const std::vector<FlowMatrix>& shapes = model.flowShapes();
+    for (std::size_t x = 0; x < shapes.size(); ++x) {
         for (FlowTransaction transaction : experiment.output.flows) {
-            for (FlowSector sector : economies[x].sectors) {
+            for (FlowSector sector : shapes[x].sectors()) {
+                if (!shapes[x].hasCell(transaction, sector)) continue;
                 OutputRow row;
                 row.series = "flow:" + std::string(flowTransactionName(transaction));
                 row.flow = true;
@@ -45,7 +46,7 @@ ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& 
                 row.transaction = transaction;
                 row.sector = sector;
                 std::string cells;
-                appendCsvCell(cells, economies[x].name);
+                appendCsvCell(cells, shapes[x].economy);
                 cells += ',';
                 appendCsvCell(cells, flowSectorName(sector));
                 cells += ',';

@@ -20,7 +20,7 @@ public:
     const std::vector<OutputRow>& rows() const { return rows_; }
     const std::vector<std::size_t>& entities() const { return entities_; }  // those written
     const std::vector<ModelEntity>& modelEntities() const { return model_.entities(); }
-    const std::vector<FlowEconomy>& flowEconomies() const { return model_.flowEconomies(); }
+    const std::vector<FlowMatrix>& flowShapes() const { return model_.flowShapes(); }
     // The header line of the CSV, ending in a newline; with `delta`, the last column.
     std::string csvHeader(const RunGrid& grid, bool delta) const;
     // Each row's "government,entity,kind,series," cells.

@@ -214,6 +214,11 @@ bool FlowMatrix::hasSector(FlowSector s) const
     return true;
 }
 
+bool FlowMatrix::hasCell(FlowTransaction t, FlowSector s) const
+{
+    return hasSector(s) && (s != FlowSector::OtherEconomies || flowKindOf(t) == FlowKind::Transfer);
+}
+
 std::vector<FlowSector> FlowMatrix::sectors() const
 {
     std::vector<FlowSector> present;

@@ -63,6 +63,8 @@ struct FlowMatrix {
         return cells[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)];
     }
     bool hasSector(FlowSector s) const;
+    // Creations and stocks belong to the sectors that hold money, not to other economies.
+    bool hasCell(FlowTransaction t, FlowSector s) const;
     std::vector<FlowSector> sectors() const;
     // Transfers and creations of a sector's column.
     double flowSum(FlowSector s) const;
