@@ -71,7 +71,8 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     for (const auto& [option, path] : {std::pair{"--csv", &options.csv}, {"--save", &options.save},
                                        {"--save-model", &options.saveModel}, {"--flows", &options.flows},
                                        {"--png-diagram", &options.pictures.diagram},
-                                       {"--png-timegraph", &options.pictures.timeGraph}}) {
+                                       {"--png-timegraph", &options.pictures.timeGraph},
+                                       {"--chart", &options.pictures.chart}}) {
         if (*path) {
             outputs.push_back({option, **path});
         }

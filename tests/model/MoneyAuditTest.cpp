@@ -225,7 +225,29 @@ TEST_F(MoneyFlowsTest, aMoveNoRuleMadeIsLeftAsRemainderInItsSectorAndPeriod)
     EXPECT_NEAR(report.periods[3].remainder, 0, Rounding);
     EXPECT_NEAR(report.largestShare, 7.0 / 67, Rounding);
     EXPECT_EQ(report.worstPeriod, 2);
+    EXPECT_EQ(report.worstIdentity, "all money");
     EXPECT_FALSE(report.balanced());
+}
+
+TEST_F(MoneyFlowsTest, errorsOfTwoEconomiesThatCancelInTheWholeStillFailTheAudit)
+{
+    build.government("A", 10);
+    build.government("B", 10);
+    TalvorEntity& north = build.consumer("A", "C", 50, 1);
+    TalvorEntity& south = build.consumer("B", "C", 50, 1);
+    run();
+    // Money moved from one economy's households to the other's with no flow behind it.
+    for (std::size_t k = 2; k < 4; ++k) {
+        north.Data.getSeries("Balance").Values[k] += 7;
+        south.Data.getSeries("Balance").Values[k] -= 7;
+    }
+
+    EXPECT_TRUE(flowBreaks(flowsOf(2).whole(), Rounding).empty());
+    const MoneyAuditReport report = auditMoney(economy);
+    EXPECT_FALSE(report.balanced());
+    EXPECT_EQ(report.worstPeriod, 2);
+    // The same 7 weighs most where less is held.
+    EXPECT_EQ(report.worstIdentity, "the households column of economy B");
 }
 
 TEST_F(MoneyFlowsTest, aFlowThatDisagreesWithTheSeriesBreaksTheColumnsOfBothSides)
