@@ -13,12 +13,14 @@ class FormulaModel : public ExperimentModel {
 public:
     explicit FormulaModel(int periods = 4);
     const std::vector<ModelEntity>& entities() const override { return entities_; }
+    const std::vector<FlowMatrix>& flowShapes() const override { return shapes_; }
     std::optional<std::string> check(const RunOverrides& overrides) const override;
     RunResult run(const RunOverrides& overrides, const std::vector<OutputRow>& rows) const override;
 
 private:
     int periods_;
     std::vector<ModelEntity> entities_;
+    std::vector<FlowMatrix> shapes_;  // none: the formulas move no money
 };
 
 std::string readText(const std::filesystem::path& path);
