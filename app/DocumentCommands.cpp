@@ -23,6 +23,13 @@ std::string narrow(const QString& path)
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
 }
 
+// The document's messages name the file first; the box names it already.
+QString reasonFor(const QString& path, const std::string& message)
+{
+    const std::string prefix = narrow(path) + ": ";
+    return displayText(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message);
+}
+
 class BusyScope {
 public:
     explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
@@ -88,7 +95,7 @@ bool DocumentCommands::openPath(const QString& path)
     if (!outcome.ok || !accepted)
         explorer_.fillEntityTree(document_);
     if (!outcome.ok) {
-        const QString reason = outcome.message.empty() ? tr("The file could not be read.") : displayText(outcome.message);
+        const QString reason = outcome.message.empty() ? tr("The file could not be read.") : reasonFor(path, outcome.message);
         reportFailure(tr("Could not open %1.\n%2").arg(QDir::toNativeSeparators(path), reason));
         emit documentChanged();
         return false;
@@ -112,7 +119,7 @@ void DocumentCommands::save()
     if (path.isEmpty())
         return;
     if (const auto error = document_.save(narrow(path)))
-        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
+        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
     else
         emit statusMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
 }
@@ -123,7 +130,7 @@ void DocumentCommands::saveModelAs()
     if (path.isEmpty())
         return;
     if (const auto error = document_.saveModel(narrow(path))) {
-        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
+        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
         return;
     }
     currentPath_ = QDir::cleanPath(path);
@@ -139,7 +146,7 @@ void DocumentCommands::exportCsv()
     if (path.isEmpty())
         return;
     if (const auto error = document_.exportCsv(narrow(path)))
-        reportFailure(tr("Could not export %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
+        reportFailure(tr("Could not export %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
     else
         emit statusMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)));
 }

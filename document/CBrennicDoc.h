@@ -35,4 +35,7 @@ public:
     std::optional<std::string> exportCsv(const std::string& path) const;
     // Runs the simulation again from the loaded state.
     void calculate();
+
+private:
+    std::optional<std::string> refuseOverModel(const std::string& path) const;
 };
