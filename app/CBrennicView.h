@@ -29,6 +29,7 @@ public:
 
     // The popup a keyboard context-menu request opens; the view handles none of its commands.
     void setEditMenu(QMenu* menu) { editMenu_ = menu; }
+    QMenu* editMenu() const { return editMenu_; }
 
 protected:
     void initializeGL() override;
@@ -39,12 +40,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int pixelWidth() const;
     int pixelHeight() const;
     void releaseGl();
     void makeOpaque();
+    void showKeyboardMenu();
 
     CBrennicDoc& document_;
     QtKeyState keys_;

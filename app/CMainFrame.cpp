@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 namespace {
 
@@ -66,6 +67,7 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
         rebuildRecentFiles();
         view_->update();
     });
+    connect(&commands_->undoStack(), &QUndoStack::cleanChanged, this, &CMainFrame::updateTitle);
     connect(commands_.get(), &DocumentCommands::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     updateTitle();
@@ -132,9 +134,16 @@ void CMainFrame::createActions()
     print->setIcon(Artwork::print());
     connect(print, &QAction::triggered, this, &CMainFrame::printView);
 
-    // Undo and the clipboard commands have no handler anywhere, so they stay greyed.
-    QAction* undo = addCommand(CommandId::Undo, tr("&Undo"));
+    // Undo and Redo name the edit they act on; the stack greys them when there is none.
+    QAction* undo = commands->undoStack().createUndoAction(this, tr("&Undo"));
+    undo->setData(CommandId::Undo);
     undo->setShortcuts({QKeySequence(tr("Ctrl+Z")), QKeySequence(tr("Alt+Backspace"))});
+    actions_[CommandId::Undo] = undo;
+    QAction* redo = commands->undoStack().createRedoAction(this, tr("&Redo"));
+    redo->setData(CommandId::Redo);
+    redo->setShortcut(QKeySequence(tr("Ctrl+Y")));
+    actions_[CommandId::Redo] = redo;
+    // The clipboard commands have no handler anywhere, so they stay greyed.
     QAction* cut = addCommand(CommandId::Cut, tr("Cu&t"));
     cut->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(tr("Shift+Del"))});
     cut->setIcon(Artwork::cut());
@@ -144,7 +153,7 @@ void CMainFrame::createActions()
     QAction* paste = addCommand(CommandId::Paste, tr("&Paste"));
     paste->setShortcuts({QKeySequence(tr("Ctrl+V")), QKeySequence(tr("Shift+Ins"))});
     paste->setIcon(Artwork::paste());
-    for (QAction* idle : {undo, cut, copy, paste}) {
+    for (QAction* idle : {cut, copy, paste}) {
         idle->setEnabled(false);
         addAction(idle);
     }
@@ -213,6 +222,9 @@ void CMainFrame::createMenus()
     fileMenu_->addAction(action(CommandId::Exit));
 
     QMenu* edit = menuBar()->addMenu(tr("Edit"));
+    edit->addAction(action(CommandId::Undo));
+    edit->addAction(action(CommandId::Redo));
+    edit->addSeparator();
     edit->addAction(action(CommandId::Calculate));
 
     createViewMenu();
@@ -338,7 +350,7 @@ void CMainFrame::writeSettings()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (commands_->busy()) {
+    if (commands_->busy() || !commands_->maySetAside()) {
         event->ignore();
         return;
     }
@@ -369,12 +381,7 @@ void CMainFrame::refreshEntityTree()
 
 bool CMainFrame::openFile(const QString& path)
 {
-    const bool opened = commands_->openPath(path);
-    if (!opened && recent_.paths().contains(QDir::cleanPath(path))) {
-        recent_.remove(path);
-        rebuildRecentFiles();
-    }
-    return opened;
+    return commands_->openPath(path);
 }
 
 void CMainFrame::rebuildRecentFiles()
@@ -394,7 +401,9 @@ void CMainFrame::updateTitle()
 {
     const QString& path = commands_->currentPath();
     const QString name = path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
-    setWindowTitle(tr("%1 - Brennic").arg(name));
+    // The mark of unsaved edits, as the toolkit's "[*]" would draw it.
+    const QString marked = commands_->hasUnsavedEdits() ? name + QLatin1Char('*') : name;
+    setWindowTitle(tr("%1 - Brennic").arg(marked));
 }
 
 void CMainFrame::updateViewChecks()

@@ -19,6 +19,7 @@ enum : int {
     Print = 57607,
     RecentFile1 = 57616,
     Undo = 57643,
+    Redo = 57644,
     Copy = 57634,
     Cut = 57635,
     Paste = 57637,

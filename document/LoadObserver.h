@@ -1,7 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
+
+// Thrown by a progress report to stop the load or run under way; the document then
+// leaves the model and its results as they were before the command.
+struct RunCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// The work of an Open around its periods, as it begins.
+enum class LoadStage { Reading, SettingUp, Listing };
 
 // What a load tells its user while it runs. The desktop shell shows message boxes and
 // refreshes its explorer; the command-line tool prints. Every method may be left as is.
@@ -14,6 +24,8 @@ public:
     virtual void linkNotFound(const std::string& text) { (void)text; }
     // The model has been accepted and set up; the registries hold it from now on.
     virtual void modelAccepted() {}
+    // A stage of the load begins.
+    virtual void stageStarted(LoadStage stage) { (void)stage; }
     // A period of the run has been simulated.
     virtual void periodSimulated(int32_t period, int32_t periodCount) { (void)period; (void)periodCount; }
 };
