@@ -18,11 +18,20 @@ cmake --build build -j"$jobs"
 echo "== Tests =="
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+echo "== Package: build, unpack, run and validate =="
+dist/check-package.sh build
+
 echo "== Sanitizer build and tests =="
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIC_SANITIZE=ON \
       -DBRENNIC_WITH_APP=OFF -DBRENNIC_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 900)
+
+echo "== ThreadSanitizer build and tests of the experiments' parallel runs =="
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIC_SANITIZE_THREAD=ON \
+      -DBRENNIC_WITH_APP=OFF -DBRENNIC_WITH_GRAPHICS=OFF -DBRENNIC_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target experiment_tests
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^experiment_tests$' --timeout 900)
 
 if [ -x fuzz/run.sh ]; then
   echo "== Fuzzing the model reader =="

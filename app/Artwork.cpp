@@ -105,7 +105,8 @@ QIcon series()
 
 QIcon application()
 {
-    return draw([](QPainter& p) {
+    // The installed icon when the desktop's theme has it; the drawing matches its motif.
+    return QIcon::fromTheme(QStringLiteral("org.brennic.Brennic"), draw([](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(200, 40, 40));
         p.drawRect(QRectF(1, 1, 6, 6));
@@ -114,7 +115,7 @@ QIcon application()
         p.setPen(QPen(QColor(40, 40, 40), 1.2));
         p.drawLine(QPointF(7, 4), QPointF(12, 4));
         p.drawLine(QPointF(12, 4), QPointF(12, 9));
-    });
+    }));
 }
 
 }

@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 
 #include "Artwork.h"
+#include "Version.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -13,7 +14,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel(this);
     icon->setPixmap(Artwork::application().pixmap(32, 32));
-    auto* text = new QLabel(tr("Brennic, Version 1.0\nA simulator of a small economy."), this);
+    auto* text = new QLabel(tr("Brennic, Version %1\nRevision %2\nA simulator of a small economy.")
+                                .arg(QString::fromStdString(brennicVersion()),
+                                     QString::fromStdString(brennicRevision())),
+                            this);
+    text->setObjectName(QStringLiteral("aboutText"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* row = new QHBoxLayout;
     row->addWidget(icon, 0, Qt::AlignTop);

@@ -3,10 +3,12 @@
 #include "CBrennicView.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
@@ -18,10 +20,61 @@ void CBrennicApp::setDefaultSurfaceFormat()
     QSurfaceFormat::setDefaultFormat(CBrennicView::surfaceFormat());
 }
 
-CBrennicApp::CBrennicApp()
+void CBrennicApp::describeApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Brennic"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brennic"));
+    QApplication::setApplicationVersion(
+        QString::fromStdString(brennicVersion() + " (revision " + brennicRevision() + ")"));
+    // Lets the desktop match windows to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.brennic.Brennic"));
+}
+
+namespace {
+
+const QCommandLineOption timeGraphOption(QStringLiteral("time-graph"), QStringLiteral("Start in the time graph."));
+const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+                                          QStringLiteral("Save a picture of the window to FILE and quit."),
+                                          QStringLiteral("FILE"));
+
+void describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Brennic, a simulator of a small economy."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("model"), QStringLiteral("Model file to open."), QStringLiteral("[model]"));
+    parser.addOption(timeGraphOption);
+    parser.addOption(screenshotOption);
+}
+
+}  // namespace
+
+std::optional<int> CBrennicApp::answerWithoutWindow(const QStringList& arguments)
+{
+    // The window system's own options (-platform and the like) are still on this command
+    // line and count as unknown here; run() judges the command line once they are gone.
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("help"))) {
+        // Without an application object Qt cannot name the program in the usage line.
+        QString help = parser.helpText();
+        if (!arguments.isEmpty())
+            help.replace(QStringLiteral("<executable_name>"), QFileInfo(arguments.constFirst()).fileName());
+        std::fprintf(stdout, "%s", qPrintable(help));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::fprintf(stdout, "%s %s\n", qPrintable(QApplication::applicationName()),
+                     qPrintable(QApplication::applicationVersion()));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+CBrennicApp::CBrennicApp()
+{
+    describeApplication();
     document_.onNewDocument();
     frame_ = std::make_unique<CMainFrame>(document_, files_, messages_);
 }
@@ -30,23 +83,15 @@ CBrennicApp::~CBrennicApp() = default;
 
 int CBrennicApp::run(const QStringList& arguments)
 {
+    if (std::optional<int> answered = answerWithoutWindow(arguments))
+        return *answered;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Brennic, a simulator of a small economy."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("model"), QStringLiteral("Model file to open."), QStringLiteral("[model]"));
-    const QCommandLineOption timeGraph(QStringLiteral("time-graph"), QStringLiteral("Start in the time graph."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save a picture of the window to FILE and quit."),
-                                        QStringLiteral("FILE"));
-    parser.addOption(timeGraph);
-    parser.addOption(screenshot);
+    describeCommandLine(parser);
+    const QCommandLineOption& timeGraph = timeGraphOption;
+    const QCommandLineOption& screenshot = screenshotOption;
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "brennic: %s\n", qPrintable(parser.errorText()));
         return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
-        return 0;
     }
     if (parser.positionalArguments().size() > 1) {
         std::fprintf(stderr, "brennic: give at most one model file\n");

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class CMainFrame;
 
@@ -16,6 +17,14 @@ class CBrennicApp {
 public:
     // Call before the QApplication is made, so every GL widget shares the view's format.
     static void setDefaultSurfaceFormat();
+
+    // Names the application and its version; call before anything asks for them.
+    static void describeApplication();
+
+    // Answers --help and --version before any window system starts, so both work without
+    // a display. Returns the exit status when one was asked for; otherwise nothing, and
+    // run() carries the command line out.
+    static std::optional<int> answerWithoutWindow(const QStringList& arguments);
 
     CBrennicApp();
     ~CBrennicApp();

@@ -7,6 +7,7 @@
 #include "CBrennicDoc.h"
 #include "CBrennicView.h"
 #include "CFileView.h"
+#include "MoneyFlowsPane.h"
 #include "CPropertiesWnd.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
@@ -55,6 +56,13 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
     setCentralWidget(view_);
     createDocks();
     commands_ = std::make_unique<DocumentCommands>(document_, *this, files, messages_, *fileView_, recent_);
+    // Hidden until the View menu shows it; it reads the run only while shown.
+    moneyFlows_ = new MoneyFlowsPane(document_, *commands_, *view_, files, messages_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, moneyFlows_);
+    moneyFlows_->hide();
+    moneyFlows_->toggleViewAction()->setData(CommandId::MoneyFlowsPane);
+    actions_[CommandId::MoneyFlowsPane] = moneyFlows_->toggleViewAction();
+    connect(commands_.get(), &DocumentCommands::documentChanged, moneyFlows_, &MoneyFlowsPane::refresh);
     createActions();
     createMenus();
     createToolBar();
@@ -243,6 +251,7 @@ void CMainFrame::createViewMenu()
     viewMenu_ = menuBar()->addMenu(tr("&View"));
     viewMenu_->addAction(action(CommandId::ViewEntityRelationship));
     viewMenu_->addAction(action(CommandId::ViewTimeGraph));
+    viewMenu_->addAction(action(CommandId::MoneyFlowsPane));
     viewMenu_->addSeparator();
     // Filled once the toolbar and panes exist, so their toggles can be listed.
     QMenu* bars = viewMenu_->addMenu(tr("&Toolbars and Docking Windows"));

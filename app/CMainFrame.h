@@ -14,6 +14,7 @@ class CPropertiesWnd;
 class DocumentCommands;
 class FileChooser;
 class MessageBoxes;
+class MoneyFlowsPane;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -43,6 +44,7 @@ public:
     CBrennicView* view() const { return view_; }
     CFileView* fileView() const { return fileView_; }
     CPropertiesWnd* propertiesPane() const { return propertiesPane_; }
+    MoneyFlowsPane* moneyFlowsPane() const { return moneyFlows_; }
     QToolBar* standardToolBar() const { return toolBar_; }
     QLabel* messagePane() const { return messagePane_; }
     DocumentCommands& commands() const { return *commands_; }
@@ -88,5 +90,6 @@ private:
     CBrennicView* view_ = nullptr;
     CFileView* fileView_ = nullptr;
     CPropertiesWnd* propertiesPane_ = nullptr;
+    MoneyFlowsPane* moneyFlows_ = nullptr;
     std::unique_ptr<DocumentCommands> commands_;
 };

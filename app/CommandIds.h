@@ -10,6 +10,7 @@ enum : int {
     ExportCsv = 32774,
     ToggleVisible = 32775,
     SaveModelAs = 32776,
+    MoneyFlowsPane = 32800,
 
     New = 57600,
     Open = 57601,

@@ -1,11 +1,15 @@
 #include "CBrennicApp.h"
-#include "HugePageHeap.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    restartWithHugePageHeap(argv);
+    CBrennicApp::describeApplication();
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k)
+        arguments << QString::fromLocal8Bit(argv[k]);
+    if (std::optional<int> answered = CBrennicApp::answerWithoutWindow(arguments))
+        return *answered;
     CBrennicApp::setDefaultSurfaceFormat();
     QApplication application(argc, argv);
     CBrennicApp brennic;

@@ -1,7 +1,6 @@
 // Load, simulation, CSV export and drawing of generated models of 100, 1,000 and 10,000
 // entities, each with its speed-up over the figures measured before the fast paths.
 #include "CBrennicDoc.h"
-#include "HugePageHeap.h"
 #include "ModelFileLoad.h"
 #include "ModelGenerator.h"
 
@@ -420,8 +419,6 @@ BENCHMARK(BM_TimeGraphFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    // Measured in-process with the heap the programs themselves start with.
-    restartWithHugePageHeap(argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,57 +9,80 @@
 
 namespace {
 
-constexpr std::size_t ColumnWidth = 15;
-
-const std::array<const char*, 11> columnTitles = {
-    "Period",     "Start",     "End",           "Stability",     "CashRelease", "SettleCuts",
-    "GivenIncome", "WelfareIn", "GivenExpenses", "ConstantFlows", "Remainder",
+struct Column {
+    const char* title;
+    const char* legend;
 };
 
-void appendCell(std::string& line, const std::string& text)
+// Every column but the first two takes part in: change = the creations + remainder.
+constexpr std::array<Column, 9> columns = {{
+    {"period", "the period; 0 is the state the model file gives"},
+    {"year", "the period's time in years"},
+    {"money", "all balances at the end of the period"},
+    {"change", "money less the previous period's money (period 0: the money the file gives)"},
+    {"cash release", "cash stable governments released (+) or withdrew (-) to end at 0"},
+    {"stability", "stability payments, booked in the period whose balance they raise"},
+    {"settlement", "what short payers left unpaid of what their payees received"},
+    {"given", "income, investment and welfare input less expenses the model file gives; period 0: balances"},
+    {"remainder", "change less the four columns before it; 0 up to rounding"},
+}};
+
+constexpr std::size_t Width = 14;
+
+void appendCell(std::string& line, const std::string& text, bool last = false)
 {
     line += text;
-    line.append(text.size() < ColumnWidth ? ColumnWidth - text.size() : 1, ' ');
-}
-
-std::string rowLine(const MoneyAuditPeriod& row)
-{
-    std::string line;
-    appendCell(line, std::to_string(row.period));
-    for (double value : {row.start, row.end, row.stabilityPayments, row.cashRelease, row.settlementCuts,
-                         row.givenIncome, row.givenWelfare, row.givenExpenses, row.constantFlows}) {
-        appendCell(line, formatGeneral6(value));
-    }
-    line += formatGeneral6(row.remainder);
-    return line + '\n';
+    if (!last) line.append(text.size() < Width ? Width - text.size() : 1, ' ');
 }
 
 }  // namespace
 
-bool printMoneyAudit(TalvorEconomy& economy, std::ostream& out, std::ostream& err)
+bool printMoneyAudit(const TalvorEconomy& economy, const std::string& modelPath, std::ostream& out,
+                     std::ostream& err)
 {
     const MoneyAuditReport report = auditMoney(economy);
-    std::string text;
-    for (std::size_t c = 0; c + 1 < columnTitles.size(); ++c) appendCell(text, columnTitles[c]);
-    text += columnTitles.back();
+    std::string text = "Money audit of " + modelPath +
+                       ": each period's change of all money, explained by the rules that create or destroy it.\n";
+    for (const Column& c : columns) {
+        std::string title = c.title;
+        title.resize(Width, ' ');
+        text += "  " + title + c.legend + '\n';
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) appendCell(text, columns[c].title, c + 1 == columns.size());
     text += '\n';
-    for (const MoneyAuditPeriod& row : report.periods) text += rowLine(row);
-    text += "Constant flows overwrite link flows only and move no balance.\n";
-    text += "Money in the economy: " + formatGeneral6(report.money) + "\n";
-    text += "Largest |remainder| / money: " + formatGeneral6(report.largestRelativeRemainder) + "\n";
+    for (const MoneyAuditPeriod& row : report.periods) {
+        appendCell(text, std::to_string(row.period));
+        for (double value : {row.year, row.money, row.change, row.cashRelease, row.stabilityPayments,
+                             row.settlementCuts, row.given})
+            appendCell(text, formatGeneral6(value));
+        appendCell(text, formatGeneral6(row.remainder), true);
+        text += '\n';
+    }
+
+    const std::string worst = formatGeneral6(report.largestShare) + " of the money held (period " +
+                              std::to_string(report.worstPeriod) + ", " + report.worstIdentity + ")";
+    const std::string tolerance = formatGeneral6(MoneyAuditReport::DefaultTolerance);
+    std::string failure;
+    if (report.nonFiniteBalances)
+        failure = "some balances are infinite or not a number, so the money cannot be accounted for";
+    else if (report.unrecovered > 0)
+        failure = std::to_string(report.unrecovered) +
+                  " payments cannot be read from the flows or the series, so the money cannot be accounted for";
+    else if (!report.balanced())
+        failure = "the largest remainder is " + worst + ", above the tolerance " + tolerance;
+
+    if (report.merged > 0)
+        text += std::to_string(report.merged) +
+                " payments behind constant flows went from one payer to one payee with others; each is "
+                "counted with the first of them.\n";
+    if (failure.empty()) {
+        text += "Balanced: the largest remainder is " +
+                (report.worstIdentity.empty() ? std::string("0") : worst) + ", within " + tolerance + ".\n";
+        out << text;
+        return true;
+    }
+    text += "Not balanced: " + failure + ".\n";
     out << text;
-    if (report.nonFiniteBalances) {
-        err << "brennic-cli: money audit: some balances are infinite or not a number, so the money "
-               "cannot be accounted for\n";
-        return false;
-    }
-    if (!report.balanced()) {
-        err << "brennic-cli: money audit: the balances change by more than the terms explain (largest "
-               "relative remainder "
-            << formatGeneral6(report.largestRelativeRemainder) << ", tolerance "
-            << formatGeneral6(MoneyAuditReport::DefaultTolerance) << ")\n";
-        return false;
-    }
-    out << "Money audit: balanced\n";
-    return true;
+    err << "brennic-cli: money audit of " << modelPath << ": " << failure << '\n';
+    return false;
 }

@@ -3,9 +3,11 @@
 #include "TalvorEconomy.h"
 
 #include <iosfwd>
+#include <string>
 
-// --audit: runs the money audit over the loaded model and prints one line per period
-// (start, end, each term, unexplained remainder) and the largest remainder relative to
-// the money in the economy. The economy is left as after a normal run. Returns false,
-// after one line on `err`, when the remainder is more than rounding.
-bool printMoneyAudit(TalvorEconomy& economy, std::ostream& out, std::ostream& err);
+// --audit: prints, per period from 0, the change of all money and the rows of the whole
+// model's flow matrix that explain it, a legend line per column and one verdict line. The
+// run is read, not repeated. Returns false, after naming `modelPath` on `err`, when some
+// identity is off by more than rounding.
+bool printMoneyAudit(const TalvorEconomy& economy, const std::string& modelPath, std::ostream& out,
+                     std::ostream& err);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "PictureOptions.h"
+#include "RunOverrides.h"
 
+#include <cstdint>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,8 +21,33 @@ struct CliOptions {
     int calculate = 0;
     bool summary = false;
     bool audit = false;
+    std::optional<std::string> flows;
+    std::optional<int32_t> flowsTable;
     PictureOptions pictures;
+    std::vector<StartValue> starts;  // --set, in command-line order
 };
+
+// brennic-cli experiment EXPERIMENT.xml [options]
+struct ExperimentCommand {
+    std::string experiment;
+    std::optional<std::string> out;
+    std::optional<std::string> db;
+    unsigned jobs = 0;  // 0: the machine's cores
+    std::uint64_t shardIndex = 0;
+    std::uint64_t shardCount = 1;
+    bool summary = false;
+    bool quiet = false;
+};
+
+// brennic-cli merge OUT PART...
+struct MergeCommand {
+    std::string out;
+    std::vector<std::string> parts;
+};
+
+// Bounds of --jobs and of --shard's count.
+inline constexpr unsigned MaxJobs = 1024;
+inline constexpr std::uint64_t MaxShards = 1'000'000;
 
 // A command line that cannot be carried out: the reason, shown above the usage text.
 struct UsageError {
@@ -31,7 +60,14 @@ inline constexpr int MaxCalculateRuns = 1000;
 // --help or -h anywhere on the command line: the usage is all that is asked for.
 struct HelpRequest {};
 
-std::variant<CliOptions, UsageError, HelpRequest> parseCliOptions(const std::vector<std::string>& arguments);
+// --version anywhere (and no --help): the program's version and revision are all that is asked for.
+struct VersionRequest {};
+
+using CliCommand = std::variant<CliOptions, ExperimentCommand, MergeCommand, UsageError, HelpRequest, VersionRequest>;
+CliCommand parseCliOptions(const std::vector<std::string>& arguments);
 
 // The usage text, ending in a newline.
 std::string cliUsage();
+
+// The answer to --version, ending in a newline.
+std::string cliVersion();

@@ -1,8 +1,14 @@
 #include "CliRun.h"
 
 #include "CBrennicDoc.h"
+#include "ModelAddress.h"
+#if __has_include("ModelAttributes.h")
+#include "ModelAttributes.h"
+#endif
 #include "CliAudit.h"
+#include "CliFlows.h"
 #include "CliSummary.h"
+#include "OutputPaths.h"
 #include "PictureWriting.h"
 
 #include <ostream>
@@ -33,10 +39,55 @@ bool write(const CBrennicDoc& document, Writer writer, const std::optional<std::
     return true;
 }
 
+bool writeFlows(const CBrennicDoc& document, const std::optional<std::string>& path, std::ostream& err)
+{
+    if (!path) {
+        return true;
+    }
+    if (auto failure = writeFlowsCsv(document, *path)) {
+        err << "brennic-cli: " << *failure << '\n';
+        return false;
+    }
+    return true;
+}
+
+// --set: each starting value as if the model file gave it, then the run again, so that
+// every output shows the changed model.
+bool applyStarts(CBrennicDoc& document, const std::vector<StartValue>& starts, std::ostream& err)
+{
+#if __has_include("ModelAttributes.h")
+    for (const StartValue& start : starts) {
+        if (auto problem = applyStartValue(document, start)) {
+            err << "brennic-cli: --set " << formatAddress(start) << ": " << *problem << '\n';
+            return false;
+        }
+    }
+    document.calculate();
+    return true;
+#else
+    (void)document;
+    err << "brennic-cli: --set " << formatAddress(starts.front()) << ": this build cannot change starting values\n";
+    return false;
+#endif
+}
+
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
+    std::vector<NamedOutput> outputs;
+    for (const auto& [option, path] : {std::pair{"--csv", &options.csv}, {"--save", &options.save},
+                                       {"--save-model", &options.saveModel}, {"--flows", &options.flows},
+                                       {"--png-diagram", &options.pictures.diagram},
+                                       {"--png-timegraph", &options.pictures.timeGraph}}) {
+        if (*path) {
+            outputs.push_back({option, **path});
+        }
+    }
+    if (auto clash = checkOutputPaths(options.model, outputs)) {
+        err << "brennic-cli: " << *clash << '\n';
+        return 2;
+    }
     CBrennicDoc document;
     document.onNewDocument();
     PrintingObserver observer(err);
@@ -45,11 +96,25 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
         err << "brennic-cli: " << outcome.message << '\n';
         return 1;
     }
+    if (!options.starts.empty() && !applyStarts(document, options.starts, err)) {
+        return 1;
+    }
     for (int run = 0; run < options.calculate; ++run) {
         document.calculate();
     }
-    const bool audited = !options.audit || printMoneyAudit(document, out, err);
+    if (options.flowsTable) {
+        // Refused before anything is printed or written.
+        if (auto refusal = checkFlowsPeriod(document, *options.flowsTable)) {
+            err << "brennic-cli: " << *refusal << '\n';
+            return 1;
+        }
+    }
+    const bool audited = !options.audit || printMoneyAudit(document, options.model, out, err);
+    if (options.flowsTable) {
+        printFlowsTable(document, *options.flowsTable, out);
+    }
     if (!write(document, &CBrennicDoc::exportCsv, options.csv, err)
+        || !writeFlows(document, options.flows, err)
         || !write(document, &CBrennicDoc::save, options.save, err)
         || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)
         || !writePictures(document, options.pictures, err)) {

@@ -29,11 +29,3 @@ std::optional<std::string> setPictureSize(PictureOptions& options, const std::st
     options.height = height;
     return std::nullopt;
 }
-
-std::string pictureUsage()
-{
-    return "  --png-diagram FILE   draws the relationship diagram as the view starts, as PNG\n"
-           "  --png-timegraph FILE draws the time graph as the view starts, as PNG\n"
-           "  --size WxH           size of those pictures in pixels (default 1024x768)\n"
-           "  --fit-timegraph      zooms and pans the time graph to fill its picture\n";
-}

@@ -19,5 +19,3 @@ inline constexpr int MaxPictureSide = 8192;
 // Reads "WxH" into options; the reason when the text is not such a size.
 std::optional<std::string> setPictureSize(PictureOptions& options, const std::string& text);
 
-// The usage lines of the picture options, each ending in a newline.
-std::string pictureUsage();

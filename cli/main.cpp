@@ -1,13 +1,12 @@
+#include "CliExperiment.h"
 #include "CliOptions.h"
 #include "CliRun.h"
-#include "HugePageHeap.h"
 
 #include <exception>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
-    restartWithHugePageHeap(argv);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCliOptions(arguments);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
@@ -18,7 +17,17 @@ int main(int argc, char** argv)
         std::cout << cliUsage();
         return 0;
     }
+    if (std::holds_alternative<VersionRequest>(parsed)) {
+        std::cout << cliVersion();
+        return 0;
+    }
     try {
+        if (const auto* experiment = std::get_if<ExperimentCommand>(&parsed)) {
+            return runExperimentCommand(*experiment, arguments, std::cout, std::cerr);
+        }
+        if (const auto* merge = std::get_if<MergeCommand>(&parsed)) {
+            return runMergeCommand(*merge, std::cerr);
+        }
         return runCli(std::get<CliOptions>(parsed), std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "brennic-cli: " << error.what() << '\n';

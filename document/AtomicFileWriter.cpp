@@ -1,8 +1,13 @@
 #include "AtomicFileWriter.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +17,10 @@ constexpr std::size_t BufferBytes = 1u << 20;
 // Written data beyond this is handed to the disk while more is produced, so that the
 // final flush waits for little.
 constexpr long long WriteBackStep = 8ll << 20;
+// Links followed at the end of an output path before giving up, as the kernel's own bound.
+constexpr int MaxLinkHops = 40;
 
-std::string failure(const std::string& path, const char* action, int error)
+std::string failureText(const std::string& path, const char* action, int error)
 {
     return path + ": cannot " + action + ": " + std::strerror(error);
 }
@@ -27,19 +34,6 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new file gets the permissions any program's new file would get; a replaced one
-// keeps its own.
-mode_t modeFor(const std::string& path)
-{
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        return existing.st_mode & 07777;
-    }
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 void syncDirectory(const std::string& directory)
 {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -49,7 +43,90 @@ void syncDirectory(const std::string& directory)
     }
 }
 
+// Temporary files being written, which a terminating signal removes before the program
+// ends. The handler may run at any moment in any thread, so the table is fixed and each
+// slot an atomic pointer to a name that stays put while the slot holds it.
+constexpr std::size_t PendingSlots = 64;
+std::array<std::atomic<const char*>, PendingSlots> pending{};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+constexpr std::array<int, 3> cleanedSignals = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removePendingThenDie(int signal)
+{
+    const int saved = errno;
+    for (auto& slot : pending) {
+        if (const char* name = slot.load()) {
+            ::unlink(name);
+        }
+    }
+    // SA_RESETHAND has put back the default action; the signal is blocked until the
+    // handler returns, and then ends the program as it would have without us.
+    ::raise(signal);
+    errno = saved;
+}
+
+// Only where the signal would otherwise end the program: a handler of the program's own,
+// or an ignored signal, stays as it is.
+void installSignalCleanup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : cleanedSignals) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0
+                || current.sa_handler != SIG_DFL) {
+                continue;
+            }
+            struct sigaction cleanup {};
+            cleanup.sa_handler = removePendingThenDie;
+            sigemptyset(&cleanup.sa_mask);
+            for (int other : cleanedSignals) {
+                sigaddset(&cleanup.sa_mask, other);
+            }
+            cleanup.sa_flags = SA_RESETHAND | SA_RESTART;
+            ::sigaction(signal, &cleanup, nullptr);
+        }
+    });
+}
+
+// A slot for `name`, or -1 when every slot is taken (the file is then removed on every
+// failure but a signal).
+int holdPending(const char* name)
+{
+    installSignalCleanup();
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        const char* expected = nullptr;
+        if (pending[k].compare_exchange_strong(expected, name)) {
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
 }  // namespace
+
+std::string outputTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        std::vector<char> link(static_cast<std::size_t>(PATH_MAX) + 1);
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) {
+            return path;
+        }
+        std::string next(link.data(), static_cast<std::size_t>(length));
+        const auto slash = target.find_last_of('/');
+        if (next.front() != '/' && slash != std::string::npos) {
+            next = target.substr(0, slash + 1) + next;
+        }
+        target = std::move(next);
+    }
+    return path;
+}
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
 {
@@ -57,29 +134,86 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
         failure_ = "(empty file name): cannot write: no file name given";
         return;
     }
-    temporary_.assign(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    temporary_.insert(temporary_.end(), suffix, suffix + sizeof suffix);
-    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        failure_ = failure(path_, "create", errno);
+    target_ = outputTarget(path);
+    struct stat existing {};
+    const bool exists = ::lstat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISLNK(existing.st_mode)) {
+        // Links that go round: what the system says of them, and the link left alone.
+        failure_ = failureText(path_, "write", ELOOP);
         return;
     }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        failure_ = failureText(path_, "write", EISDIR);
+        return;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A pipe's reader or a device takes the bytes as they come; there is nothing to
+        // replace, and a regular file put in its place would break what the user set up.
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) {
+            failure_ = failureText(path_, "open", errno);
+            return;
+        }
+    } else {
+        openTemporary(target_, exists, existing.st_mode & 07777, existing.st_uid, existing.st_gid);
+        if (fd_ < 0) {
+            return;
+        }
+    }
     buffer_.resize(BufferBytes);
+}
+
+void AtomicFileWriter::openTemporary(const std::string& target, bool exists, mode_t mode, uid_t owner,
+                                     gid_t group)
+{
+    temporary_.assign(target.begin(), target.end());
+    const char suffix[] = ".tmp-XXXXXX";
+    temporary_.insert(temporary_.end(), suffix, suffix + sizeof suffix);
+    // The slot is taken before the file exists, so that no moment leaves it unlisted.
+    slot_ = holdPending(temporary_.data());
+    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        failure_ = failureText(path_, "create", errno);
+        forgetTemporary();
+        temporary_.clear();
+        return;
+    }
+    if (exists) {
+        // A replaced file keeps its own permissions and, where the system lets us, owner.
+        mode_ = mode;
+        if (::fchown(fd_, owner, group) != 0) {
+            // Not ours to give away: the new file stays the writer's, as any new file.
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode_ = 0666 & ~mask;
+    }
+}
+
+void AtomicFileWriter::forgetTemporary()
+{
+    if (slot_ >= 0) {
+        pending[static_cast<std::size_t>(slot_)].store(nullptr);
+        slot_ = -1;
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(temporary_.data());
+        if (!temporary_.empty()) {
+            ::unlink(temporary_.data());
+        }
     }
+    forgetTemporary();
 }
 
 void AtomicFileWriter::fail(const char* action, int error)
 {
     if (!failure_) {
-        failure_ = failure(path_, action, error);
+        failure_ = failureText(path_, action, error);
     }
 }
 
@@ -125,7 +259,7 @@ bool AtomicFileWriter::writeOut(std::string_view content)
         left -= static_cast<std::size_t>(done);
     }
     written_ += static_cast<long long>(content.size());
-    if (written_ - started_ >= WriteBackStep) {
+    if (!temporary_.empty() && written_ - started_ >= WriteBackStep) {
         // Only a hint: commit's fsync is what guarantees the data is on disk.
         ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
         started_ = written_;
@@ -135,26 +269,32 @@ bool AtomicFileWriter::writeOut(std::string_view content)
 
 std::optional<std::string> AtomicFileWriter::commit()
 {
-    if (!failure_ && flush()) {
-        if (::fchmod(fd_, modeFor(path_)) != 0 || ::fsync(fd_) != 0) {
-            fail("write", errno);
-        }
-    }
     if (fd_ < 0) {
         return failure_;
+    }
+    const bool replacing = !temporary_.empty();
+    if (!failure_ && flush() && replacing) {
+        if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
+            fail("write", errno);
+        }
     }
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) {
         fail("write", errno);
     }
-    if (!failure_ && ::rename(temporary_.data(), path_.c_str()) != 0) {
+    if (!replacing) {
+        return failure_;
+    }
+    if (!failure_ && ::rename(temporary_.data(), target_.c_str()) != 0) {
         fail("write", errno);
     }
     if (failure_) {
         ::unlink(temporary_.data());
+        forgetTemporary();
         return failure_;
     }
-    syncDirectory(directoryOf(path_));
+    forgetTemporary();
+    syncDirectory(directoryOf(target_));
     return std::nullopt;
 }

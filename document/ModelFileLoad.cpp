@@ -1,6 +1,7 @@
 #include "ModelFileLoad.h"
 
 #include "FileInput.h"
+#include "ModelFileScan.h"
 #include "ModelLoader.h"
 #include "ReaderLimits.h"
 
@@ -21,29 +22,63 @@ bool hasXmlExtension(const std::string& path)
     return extension == ".xml";
 }
 
-std::string parseFailure(const tinyxml2::XMLDocument& xml)
+// The XML library's failures in words; its own text names its codes, not the fault.
+std::string parseReason(const tinyxml2::XMLDocument& xml)
 {
-    return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + "): " + xml.ErrorStr();
+    using namespace tinyxml2;
+    switch (xml.ErrorID()) {
+    case XML_ERROR_PARSING_ELEMENT:
+        return "an element's tag is broken or not closed";
+    case XML_ERROR_PARSING_ATTRIBUTE:
+        return "an attribute is broken: it needs a name, \"=\" and a value in quotes";
+    case XML_ERROR_PARSING_TEXT:
+        return "text outside the elements, or an element's text, is broken";
+    case XML_ERROR_PARSING_CDATA:
+        return "a CDATA section is not closed with \"]]>\"";
+    case XML_ERROR_PARSING_COMMENT:
+        return "a comment is not closed with \"-->\"";
+    case XML_ERROR_PARSING_DECLARATION:
+        return "a declaration is not closed with \"?>\"";
+    case XML_ERROR_PARSING_UNKNOWN:
+        return "a \"<!\" section is not closed with \">\"";
+    case XML_ERROR_EMPTY_DOCUMENT:
+        return "the file holds no element";
+    case XML_ERROR_MISMATCHED_ELEMENT:
+        return "an end tag does not match the element it closes";
+    case XML_ERROR_PARSING:
+        return "the file is not XML, or has something other than one root element";
+    case XML_ELEMENT_DEPTH_EXCEEDED:
+        return "elements are nested more than " + std::to_string(TINYXML2_MAX_ELEMENT_DEPTH) + " deep";
+    default:
+        return std::string("the XML library reports ") + xml.ErrorName();
+    }
 }
 
-// The parser reads the file into a buffer of its own, so the text is held once.
-std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XMLDocument& xml)
+// The text is read whole, checked for what the parse could not bound, then parsed from
+// the library's own copy, after which ours goes.
+std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XMLDocument& xml,
+                                          int64_t& structureBudget)
 {
     if (!hasXmlExtension(path)) {
         return path + ": not a model file: the extension must be .xml";
     }
-    InputFile file;
-    if (auto failure = openRegularFile(path, ReaderLimits::MaxFileBytes, file)) {
+    std::string bytes;
+    if (auto failure = readFileBytes(path, ReaderLimits::MaxFileBytes, bytes)) {
         return failure;
     }
-    errno = 0;
-    const tinyxml2::XMLError result = xml.LoadFile(file.get());
-    if (result == tinyxml2::XML_ERROR_FILE_READ_ERROR) {
-        const int error = errno;
-        return path + ": cannot read: " + (error != 0 ? std::strerror(error) : "the file changed while it was read");
+    ModelFileShape shape;
+    if (auto refusal = scanModelFile(bytes, shape)) {
+        return path + ": " + *refusal;
     }
+    // What the tree and the library's copy of the text leave of the load's budget.
+    const auto fileBytes = static_cast<int64_t>(bytes.size());
+    structureBudget = ReaderLimits::MaxLoadBytesPerFileByte * fileBytes + ReaderLimits::MinLoadBudgetBytes
+                      - fileBytes - shape.parseBytes;
+    const tinyxml2::XMLError result = xml.Parse(bytes.data(), bytes.size());
+    std::string().swap(bytes);
     if (result != tinyxml2::XML_SUCCESS) {
-        return path + ": " + parseFailure(xml);
+        const std::string line = xml.ErrorLineNum() > 0 ? " (line " + std::to_string(xml.ErrorLineNum()) + ")" : "";
+        return path + ": not well-formed XML" + line + ": " + parseReason(xml);
     }
     return std::nullopt;
 }
@@ -57,10 +92,11 @@ std::optional<std::string> loadModelFile(const std::string& path, TalvorEconomy&
         // The tree goes before the links are routed and the loaded values copied, so that
         // the memory of the one is there for the others.
         tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (auto failure = parseModelFile(path, xml)) {
+        int64_t structureBudget = 0;
+        if (auto failure = parseModelFile(path, xml, structureBudget)) {
             return failure;
         }
-        readModel(xml.RootElement(), economy);
+        readModel(xml.RootElement(), economy, structureBudget);
     }
     resolveModel(economy, observer);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "NumberFormat.h"
 #include "SeriesNames.h"
+#include "Version.h"
 
 #include <algorithm>
 #include <tinyxml2.h>
@@ -164,6 +165,8 @@ std::string writeModelFile(const TalvorEconomy& economy)
     root->SetAttribute("DataYears", static_cast<int64_t>(economy.DataYears));
     setNumber(*root, "MaxCash", economy.LoadedMaxCash);
     document.InsertEndChild(root);
+    // Inside the root, so the file still begins with it; readers skip comments.
+    root->InsertEndChild(document.NewComment((" Written by " + brennicVersionText() + " ").c_str()));
     for (const auto& [name, government] : economy.governments) {
         writeEntity(document, *root, government);
     }

@@ -46,7 +46,7 @@ TalvorEntity* entryFor(TalvorEconomy& economy, const tinyxml2::XMLElement& eleme
 
 }  // namespace
 
-void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy)
+void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, int64_t structureBudget)
 {
     if (root == nullptr) {
         throw ModelError("the file holds no element");
@@ -56,7 +56,7 @@ void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy)
                          "the root element is <" + std::string(root->Name()) + ">, not <Settings>");
     }
     readSettings(*root, economy);
-    checkModelSize(*root, periodsFor(economy.Timescale, economy.DataYears, economy.PeriodCount));
+    checkModelSize(*root, periodsFor(economy.Timescale, economy.DataYears, economy.PeriodCount), structureBudget);
 
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Entity"); element != nullptr;
          element = element->NextSiblingElement("Entity")) {

@@ -198,7 +198,7 @@ void readSettings(const XMLElement& element, TalvorEconomy& economy)
         years = 0;
     }
     if (years < ReaderLimits::MinDataYears || years > ReaderLimits::MaxDataYears) {
-        throw ModelError(element.GetLineNum(), "\"DataYears\" " + std::to_string(years) + " is outside "
+        throw ModelError(element.GetLineNum(), "\"DataYears\" " + asWritten(element.Attribute("DataYears")) + " is outside "
                                                    + std::to_string(ReaderLimits::MinDataYears) + ".."
                                                    + std::to_string(ReaderLimits::MaxDataYears));
     }

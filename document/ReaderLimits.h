@@ -11,6 +11,16 @@ namespace ReaderLimits {
 // Largest model file read at all; the whole file is held in memory while parsing.
 inline constexpr std::uintmax_t MaxFileBytes = 256u * 1024u * 1024u;
 
+// Checked on the file's bytes before the XML library parses them. The library compares
+// each attribute with the earlier ones of its element, so attributes are bounded per
+// element; its tree takes about 120 bytes an element and 80 an attribute, so elements are
+// bounded in number and the tree in proportion to the file.
+inline constexpr int64_t MaxAttributesPerElement = 64;
+inline constexpr int64_t MaxElements = 10000000;
+inline constexpr int64_t MaxTreeBytesPerFileByte = 6;
+// Small files are never refused for their tree.
+inline constexpr int64_t MinTreeBudgetBytes = 1 << 20;
+
 // "DataYears": the number of yearly periods to simulate.
 inline constexpr long long MinDataYears = 0;
 inline constexpr long long MaxDataYears = 100000;
@@ -18,10 +28,16 @@ inline constexpr long long MaxDataYears = 100000;
 // "Count" of a Data element and "DataCount" of a Link element.
 inline constexpr long long MaxValueCount = 1000000;
 
-// Values held by every series and link flow together (the larger of the period count and
-// the values a file gives, summed over all of them): about 400 MB per copy of the values,
-// room for 10,000 entities over 100 years.
-inline constexpr long long MaxTotalValues = 50000000;
+// Memory a model may take: its structure as read, and every series and link flow sized
+// for the run. Room for 100,000 entities over 100 years. Where the machine has less than
+// twice this, half its memory is the budget instead.
+inline constexpr int64_t MaxModelBytes = int64_t{8} << 30;
+
+// Reading a file (the XML library's copy of the text, its tree, and the model's structure
+// as read) takes at most this many times the file's size, and the little any small file
+// needs.
+inline constexpr int64_t MaxLoadBytesPerFileByte = 12;
+inline constexpr int64_t MinLoadBudgetBytes = 4 << 20;
 
 // Bytes of a name or of a reference to one: entity, link, series, product and input names,
 // and the government, producer, product and link names they refer to. Checked as each is
@@ -31,9 +47,6 @@ inline constexpr std::size_t MaxNameBytes = 4096;
 // Not a refusal: "Link Not found!" reports of one load (unresolved links, product makers,
 // cut cycles) passed on one by one, the rest counted in one last report.
 inline constexpr long long MaxUnresolvedReports = 100;
-
-// Series and link flows together; each costs a few hundred bytes even when empty.
-inline constexpr long long MaxSeries = 1000000;
 
 // Purchases that one purchase of a product may set off through its inputs, counting an
 // input reached along several paths once per path.

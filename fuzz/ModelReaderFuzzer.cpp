@@ -1,15 +1,14 @@
 // Feeds arbitrary bytes to the model reader the way Open does, and puts every model it
 // accepts through what a user can do with it: the run of the load, Calculate, the money
 // audit and the CSV export. A refusal is a normal outcome; anything else that escapes,
-// every sanitizer report, and a run whose export differs from that of the plain reading
-// of the rules, is a finding.
+// every sanitizer report, and a later run whose export differs from the load's, is a
+// finding.
 
 #include "CBrennicDoc.h"
 #include "CsvExport.h"
 #include "ModelError.h"
 #include "ModelLoader.h"
 #include "MoneyAudit.h"
-#include "SeriesCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,15 +48,6 @@ bool load(tinyxml2::XMLDocument& xml, CBrennicDoc& document)
     return true;
 }
 
-// The text with every "-nan" written "nan". Where two NaNs meet in a sum or product,
-// which one's sign the result keeps depends on the order in which the compiler puts the
-// operands, and it may order the two ways of running the same formula differently.
-std::string withoutNaNSigns(std::string csv)
-{
-    for (std::size_t at = csv.find("-nan"); at != std::string::npos; at = csv.find("-nan", at)) csv.erase(at, 1);
-    return csv;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -73,15 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const std::string firstRun = buildCsv(document);
     document.calculate();
     auditMoney(document);
-    volatile std::size_t csvSize = buildCsv(document).size();
-    (void)csvSize;
 
-    // Whichever way the run went, the plain find-or-create look-ups must give the same file.
-    CBrennicDoc plain;
-    if (!load(xml, plain)) __builtin_trap();
-    SeriesCache::setEnabled(false);
-    plain.runSimulation();
-    SeriesCache::setEnabled(true);
-    if (withoutNaNSigns(buildCsv(plain)) != withoutNaNSigns(firstRun)) __builtin_trap();
+    // Every later run starts from the loaded model again: Calculate gives the first file.
+    if (buildCsv(document) != firstRun) __builtin_trap();
     return 0;
 }

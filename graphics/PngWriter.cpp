@@ -1,17 +1,24 @@
 #include "PngWriter.h"
 
+#include "AtomicFileWriter.h"
+#include "Version.h"
+
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+void onPngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* file = static_cast<AtomicFileWriter*>(png_get_io_ptr(png));
+    if (!file->write({reinterpret_cast<const char*>(data), length})) {
+        png_error(png, "the file could not be written");
+    }
+}
+
+void onPngFlush(png_structp) {}
 
 void onPngError(png_structp png, png_const_charp message)
 {
@@ -23,7 +30,7 @@ void onPngError(png_structp png, png_const_charp message)
 void onPngWarning(png_structp, png_const_charp) {}
 
 // Runs the libpng calls; kept apart so that nothing with a destructor lives across setjmp.
-bool encode(std::FILE* file, const Image& image, std::string& error)
+bool encode(AtomicFileWriter& file, const Image& image, std::string& error)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     if (!png) {
@@ -40,9 +47,14 @@ bool encode(std::FILE* file, const Image& image, std::string& error)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, onPngWrite, onPngFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text software{};
+    software.compression = PNG_TEXT_COMPRESSION_NONE;
+    software.key = const_cast<png_charp>("Software");
+    software.text = const_cast<png_charp>(brennicVersionText().c_str());
+    png_set_text(png, info, &software, 1);
     png_set_rows(png, info, rowPointers);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -56,20 +68,14 @@ std::optional<std::string> writePng(const std::string& path, const Image& image)
     if (image.empty()) return "cannot write " + path + ": the image has no pixels";
     if (image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
         return "cannot write " + path + ": the pixel buffer does not match the image size";
-    // Written beside the target and renamed over it, so a failure never leaves half a file.
-    const std::string temporary = path + ".part";
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) return "cannot open " + temporary + " for writing";
+    AtomicFileWriter file(path);
     std::string error;
-    const bool encoded = encode(file.get(), image, error);
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!encoded || !closed) {
-        std::remove(temporary.c_str());
-        return "cannot write " + path + ": " + (encoded ? std::string("the file could not be completed") : error);
+    const bool encoded = encode(file, image, error);
+    if (!encoded) {
+        // The writer's own reason, naming the file, when writing is what failed; the
+        // unfinished file is dropped with the writer.
+        if (file.failure()) return file.failure();
+        return "cannot write " + path + ": " + error;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return "cannot replace " + path;
-    }
-    return std::nullopt;
+    return file.commit();
 }

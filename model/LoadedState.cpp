@@ -24,15 +24,5 @@ void TalvorEconomy::captureLoadedState()
     forEachIn(producers, each);
     LoadedMaxCash = MaxCash;
     hasLoadedState_ = true;
-}
-
-void TalvorEntity::restoreLoadedLinksAndProducts()
-{
-    for (TalvorEntityLink& link : Links) link.Flow.restoreLoaded();
-    for (auto& [name, product] : Data.Products) {
-        product.UnitPrice = product.LoadedUnitPrice;
-        product.WageRate = product.LoadedWageRate;
-        product.SoldUnits = 0;
-        product.LabourUnits = 0;
-    }
+    modelChanged();
 }

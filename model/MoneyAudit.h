@@ -1,48 +1,47 @@
 #pragma once
 
+#include "MoneyFlows.h"
 #include "TalvorEconomy.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-// Where the money of one period came from and went: the sum of all balances at the end
-// of the period against the sum at its start, and the terms of the mechanisms that
-// create or destroy money. Payments between entities cancel and have no term.
+// Each period's change of all money, explained by the rows of the whole model's matrix
+// that create or destroy money; transfers between entities cancel. Read from a finished
+// run: the audit runs nothing.
 struct MoneyAuditPeriod {
     int32_t period = 0;
-    double start = 0;              // sum of balances of period-1 before the period ran
-    double end = 0;                // sum of balances of the period
-    double stabilityPayments = 0;  // handed to consumers as balance of the previous period
-    double cashRelease = 0;        // released (or withdrawn) by stable governments
-    double settlementCuts = 0;     // expenses of short entities that their balance did not bear
-    double givenIncome = 0;        // "Income" and "InvestmentInput" that the model file gave
-    double givenWelfare = 0;       // "WelfareInput" that the model file gave; it has no payer
-    double givenExpenses = 0;      // "Expenses" that the model file gave, paid to nobody
-    double constantFlows = 0;      // UseConstant flows: they overwrite flows, not balances
-    double remainder = 0;          // end - start - the terms; zero up to rounding
+    double year = 0;
+    double money = 0;      // all balances at the end of the period
+    double change = 0;     // money - the previous period's money (period 0: since nothing)
+    double cashRelease = 0;
+    double stabilityPayments = 0;
+    double settlementCuts = 0;
+    double given = 0;
+    double remainder = 0;  // change - the creations; zero up to rounding
+    double held = 0;       // money actually held: the larger sum of absolute balances at its start or end
 
-    double explained() const;
+    double explained() const { return cashRelease + stabilityPayments + settlementCuts + given; }
 };
 
 struct MoneyAuditReport {
     std::vector<MoneyAuditPeriod> periods;
-    // The largest sum of absolute balances or absolute term in any period: the scale
-    // that remainders are measured against.
-    double money = 0;
-    // The largest |remainder| / money; NaN when a remainder is not a finite number.
-    double largestRelativeRemainder = 0;
-    // Some balance is infinite or not a number, so no sum of balances can be accounted for.
+    // The identity of the whole model's matrices that is broken worst: the largest
+    // |remainder| of a sector column, a transfer row or all money, as a share of the
+    // money held in its period. NaN when some remainder is not a number.
+    double largestShare = 0;
+    int32_t worstPeriod = 0;
+    std::string worstIdentity;  // "all money", "the firms column", "the taxes row"
+    // Some balance is infinite or not a number, so no change can be accounted for.
     bool nonFiniteBalances = false;
+    // Payments that neither flows nor series reveal (see PeriodFlows::unrecovered).
+    std::size_t unrecovered = 0;
+    // Hidden payments booked together with another (see PeriodFlows::merged).
+    std::size_t merged = 0;
 
     bool balanced(double tolerance = DefaultTolerance) const;
-    static constexpr double DefaultTolerance = 1e-9;
+    static constexpr double DefaultTolerance = FlowTolerance;
 };
 
-// Called after each period's rules with (economy, period), before the period is measured.
-using MoneyAuditHook = std::function<void(TalvorEconomy&, int32_t)>;
-
-// Runs the simulation once more, as Calculate does, measuring every period. The economy
-// is left exactly as after a normal run. The model file's values come from the loaded
-// state (captureLoadedState), which the reader always captures.
-MoneyAuditReport auditMoney(TalvorEconomy& economy, const MoneyAuditHook& afterPeriod = {});
+MoneyAuditReport auditMoney(const TalvorEconomy& economy);

@@ -42,6 +42,7 @@ void TalvorEconomy::clearRegistries()
     governments.clear();
     consumers.clear();
     producers.clear();
+    modelChanged();
 }
 
 void TalvorEconomy::swapModel(TalvorEconomy& other)
@@ -59,5 +60,5 @@ void TalvorEconomy::swapModel(TalvorEconomy& other)
     swap(PeriodCount, other.PeriodCount);
     swap(LoadedMaxCash, other.LoadedMaxCash);
     swap(hasLoadedState_, other.hasLoadedState_);
-    swap(lastRunDense_, other.lastRunDense_);
+    swap(compiled_, other.compiled_);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CompiledModel.h"
 #include "TalvorEntity.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,11 +36,12 @@ public:
     int32_t PeriodCount = 100;
 
     // Called after each simulated period with (period, PeriodCount); may be empty. It
-    // reports only: the series need not hold the run's values until the run ends.
+    // reports only, or stops the run by throwing, which leaves the series as the last
+    // finished run left them and the scaled values empty.
     std::function<void(int32_t, int32_t)> progress;
-    // Called after each simulated period, like progress, with every series holding the
-    // values of the periods run so far, which it may read and change. A run with it set
-    // keeps its values in the series throughout, which is slower.
+    // Called after each simulated period, like progress, with the series holding the
+    // values of the periods run so far, which it may read and change; the run goes on
+    // from what it finds in periods i-1 and i. Slower: each period goes through the series.
     std::function<void(int32_t, int32_t)> inspect;
 
     // Look-ups; none of them inserts anything.
@@ -49,27 +52,31 @@ public:
     TalvorEntity* findEntity(const std::string& govName, const std::string& name);
     void clearRegistries();
 
-    // Exchanges settings, registries, results and loaded state with another economy. Map
-    // nodes do not move, so every pointer between entities stays valid. The progress
-    // callback belongs to its owner and stays.
+    // Exchanges settings, registries, results, loaded state and compiled model with
+    // another economy. Map nodes do not move, so every pointer between entities stays
+    // valid. The callbacks belong to their owner and stay.
     void swapModel(TalvorEconomy& other);
 
     // Remembers series values, link flows, product prices and MaxCash as loaded; every
     // later run starts again from them, so repeated runs give identical results.
     void captureLoadedState();
+    bool hasLoadedState() const { return hasLoadedState_; }
     double LoadedMaxCash = 1.0;
 
-    // The run: set-up, periods 1 to N-1, scaling. Starts from the loaded state.
+    // The model compiled for runs: made once after a load and kept until the model
+    // changes. Without a loaded state it is compiled afresh from the series as they are.
+    std::shared_ptr<const CompiledModel> compiledModel();
+    // Tells the economy its registries or settings changed, so the next run compiles again.
+    void modelChanged() { compiled_.reset(); }
+
+    // The document's own run: set-up, periods 1 to N-1, scaling, results into the series.
+    // Starts from the loaded state.
     void runSimulation();
+    // Settings, period count and time axis for a run, and each entity's series sized for
+    // it with period 0 written; the periods are left to runSimulation.
     void setUpRun(int32_t kind, double years);
-    void simulatePeriod(int32_t i);
-    // Whether the last run went over the dense arrays rather than the model's objects.
-    bool lastRunDense() const { return lastRunDense_; }
 
 private:
-    // setUpRun that, when restoring, first returns every entity to its loaded state
-    // (series, link flows, product prices) in the same walk.
-    void setUpRunFrom(int32_t kind, double years, bool restoring);
     bool hasLoadedState_ = false;
-    bool lastRunDense_ = false;
+    std::shared_ptr<const CompiledModel> compiled_;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EntityKind.h"
-#include "RunReference.h"
 #include "TalvorEntityData.h"
 #include "TalvorEntityLink.h"
 
@@ -9,14 +8,9 @@
 #include <string>
 #include <vector>
 
-// One economic agent: a consumer, a producer or a government.
+// One economic agent: a consumer, a producer or a government. The run reads it through
+// the compiled model and writes only its series, link flows and product prices back.
 class TalvorEntity {
-    // Read by every settlement, so it shares the first cache line with Kind and Links.
-    // Set by the run set-up when no link holds a constant flow, so settling skips them.
-    bool noConstantFlows_ = false;
-    // The period whose settlement found the money enough for every expense; see settleAgain.
-    uint32_t settledInFullAt_ = 0;
-
 public:
     TalvorEntity() = default;
     TalvorEntity(const TalvorEntity& other) = default;
@@ -24,7 +18,6 @@ public:
     TalvorEntity& operator=(const TalvorEntity& other);
     virtual ~TalvorEntity() = default;
 
-    // What every period reads comes first, near the entity's series values below.
     EntityKind Kind = EntityKind::Producer;
     std::vector<TalvorEntityLink> Links;
     std::vector<double> LinkAmounts;
@@ -44,37 +37,6 @@ public:
     double StabilityPercent = 0;
     bool Visible = true;
 
-    // Found by the run set-up: the government a consumer counts towards (not owned), and
-    // the last period in which this government's count was started afresh.
-    RunReference<TalvorEntity> RunGovernment;
-    uint32_t CountStartedAt = 0;
-
     // The flow of the first link of that name, else Data.getSeries(name).
     TalvorEntityDataTimeSeries& findSeries(const std::string& name);
-    TalvorEntityDataTimeSeries& findSeries(SeriesKey key);
-
-    // Per-entity run set-up for n periods: the kind's series, colours, period 0. Restoring,
-    // every series, link flow and product first returns to what was loaded.
-    void prepareForRun(uint32_t n, bool restoring = false);
-    // Asks for what a period reads first of this entity, ahead of its use; changes nothing.
-    void prefetchRunState() const
-    {
-        __builtin_prefetch(this);
-        Data.prefetchRunValues();
-    }
-    // Period settlement: balance from inflows and expenses, short entities' flows scaled.
-    void settle(uint32_t i);
-    // settle(i) once more in the same period, after other entities' settlements, which
-    // change nothing it reads. Repeating one that found the money enough changes nothing.
-    void settleAgain(uint32_t i);
-
-    // The four phases of a period; each branches on Kind.
-    void startPeriod(uint32_t i);
-    void purchasePhase(uint32_t i);
-    void paymentPhase(uint32_t i);
-    void populationPhase(uint32_t i);
-
-private:
-    void restoreLoadedLinksAndProducts();
-    SeriesCache flowOrSeries_;  // what findSeries(key) found this run
 };

@@ -7,22 +7,6 @@ TalvorEntityDataTimeSeries& TalvorEntityData::getSeries(const std::string& name)
     return it->second;
 }
 
-TalvorEntityDataTimeSeries& TalvorEntityData::lookUpAndRemember(SeriesKey key)
-{
-    TalvorEntityDataTimeSeries& found = getSeries(std::string(seriesKeyName(key)));
-    cache_.remember(key, found);
-    return found;
-}
-
-void TalvorEntityData::pinRunValues(std::size_t n)
-{
-    for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
-        const SeriesKey key = static_cast<SeriesKey>(k);
-        TalvorEntityDataTimeSeries* found = cache_.find(key);
-        if (found && found->Values.size() >= n) runValues_.pin(key, found->Values.data());
-    }
-}
-
 void TalvorEntityData::computeAnchors()
 {
     InAnchor = {X + 1, Y + 0.5, Z};

@@ -24,7 +24,6 @@ TalvorEntityLink& TalvorEntityLink::operator=(const TalvorEntityLink& other)
     LinkValue = other.LinkValue;
     LinkFactor = other.LinkFactor;
     Flow = other.Flow;
-    RunFlow = nullptr;
     Route = other.Route;
     Source = other.Source;
     Target = other.Target;

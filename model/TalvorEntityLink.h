@@ -2,7 +2,6 @@
 
 #include "EntityKind.h"
 #include "LinkType.h"
-#include "RunReference.h"
 #include "TalvorEntityDataTimeSeries.h"
 
 #include <cstddef>
@@ -22,17 +21,12 @@ public:
     TalvorEntityLink& operator=(const TalvorEntityLink& other);
     virtual ~TalvorEntityLink() = default;
 
-    // What every period reads comes first, so a link costs the periods one cache line.
     LinkType TypeCode = LinkType::None;
     EntityKind OwnerKind = EntityKind::Producer;
     bool UseConstant = false;
     double LinkValue = 0;
     TalvorEntityData* Source = nullptr;  // not owned
     TalvorEntityData* Target = nullptr;  // not owned
-    // The target's product of ProductName, found by the run set-up; not owned.
-    RunReference<TalvorProduct> RunProduct;
-    // Flow's values while a run that sized them is going (see RunValues); never copied.
-    double* RunFlow = nullptr;
 
     std::string Name;
     std::string LinkTo;
@@ -45,14 +39,9 @@ public:
     TalvorEntityDataTimeSeries Flow;
     std::vector<double> Route;  // x, y, z of each point of the diagram polyline
 
-    double& flowAt(std::size_t i) { return RunFlow ? RunFlow[i] : Flow.valueAt(i); }
-
     // Sets Type, and TypeCode by the exact type name (OwnerKind decides "Investment");
     // an unknown name leaves TypeCode as it was.
     void setType(const std::string& typeName);
-
-    // The amount the link's rule asks for at period i (0 when unresolved or i is 0).
-    double computeAmount(uint32_t i);
 
     // The target's product of ProductName, or null when unresolved or missing.
     TalvorProduct* findProduct() const;

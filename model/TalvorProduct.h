@@ -7,8 +7,8 @@
 
 class TalvorEntityLink;
 
-// A product that a producer offers. Prices compound within a run; the loaded values
-// (LoadedUnitPrice, LoadedWageRate) are what every run starts from.
+// A product that a producer offers. A run leaves its compounded prices and last purchase
+// here; the loaded values (LoadedUnitPrice, LoadedWageRate) are what every run starts from.
 class TalvorProduct {
 public:
     virtual ~TalvorProduct() = default;
@@ -27,11 +27,4 @@ public:
 
     double LoadedUnitPrice = 1.0;
     double LoadedWageRate = 1.0;
-
-    // Records a purchase worth `money` at period i: pays the wages through WageLink and
-    // buys the inputs in turn. The loader cuts cycles of inputs; inputs nested deeper than
-    // 64 levels, or past 131072 purchases in one call, are not bought, so no model can
-    // exhaust the stack or the time. A product without a price sells no units and pays
-    // no wages.
-    void purchase(double money, uint32_t i);
 };

@@ -13,6 +13,11 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   ccache
+  libcli11-dev
+  libsqlite3-dev nettle-dev
+  libopenmpi-dev openmpi-bin
+  librsvg2-bin dpkg-dev desktop-file-utils appstream shared-mime-info xdg-utils
+  libglib2.0-bin bash-completion groff-base
 )
 
 missing=()

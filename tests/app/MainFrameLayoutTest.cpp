@@ -75,6 +75,7 @@ private slots:
             "> &View",
             "  View Entity Relationship|32771|",
             "  View TimeGraph|32772|",
+            "  Money Flows|32800|",
             "  -",
             "  > &Toolbars and Docking Windows",
             "    Standard|59392|",

@@ -80,8 +80,8 @@ TEST(AuditTest, everyExampleAndTestModelBalancesToRounding)
             EXPECT_FALSE(report.balanced()) << file;
             continue;
         }
-        EXPECT_TRUE(report.balanced()) << file << ": largest relative remainder "
-                                       << report.largestRelativeRemainder;
+        EXPECT_TRUE(report.balanced()) << file << ": largest remainder " << report.largestShare << " (period "
+                                       << report.worstPeriod << ", " << report.worstIdentity << ")";
         ++audited;
     }
     EXPECT_GE(audited, 3);
@@ -94,7 +94,7 @@ TEST(AuditTest, everyMechanismThatMakesMoneyHasItsTermAndNothingIsLeftOver)
 
     const MoneyAuditReport report = auditMoney(document);
 
-    ASSERT_EQ(report.periods.size(), 11u);
+    ASSERT_EQ(report.periods.size(), 12u);
     auto anyPeriod = [&](double MoneyAuditPeriod::*term) {
         for (const MoneyAuditPeriod& row : report.periods)
             if (row.*term != 0) return true;
@@ -103,31 +103,28 @@ TEST(AuditTest, everyMechanismThatMakesMoneyHasItsTermAndNothingIsLeftOver)
     EXPECT_TRUE(anyPeriod(&MoneyAuditPeriod::stabilityPayments));
     EXPECT_TRUE(anyPeriod(&MoneyAuditPeriod::cashRelease));
     EXPECT_TRUE(anyPeriod(&MoneyAuditPeriod::settlementCuts));
-    EXPECT_DOUBLE_EQ(report.periods[0].givenIncome, 25);
-    EXPECT_DOUBLE_EQ(report.periods[1].givenWelfare, 15);
-    EXPECT_DOUBLE_EQ(report.periods[2].givenExpenses, -12);
-    EXPECT_DOUBLE_EQ(report.periods[0].constantFlows, 4);
+    // Period 0: the balances the file gives; then the file's income, welfare input and expenses.
+    EXPECT_DOUBLE_EQ(report.periods[0].given, 300 + 80 - 20 + 500 + 50);
+    EXPECT_DOUBLE_EQ(report.periods[1].given, 25);
+    EXPECT_DOUBLE_EQ(report.periods[2].given, 25 + 15);
+    EXPECT_DOUBLE_EQ(report.periods[3].given, 15 - 12);
     for (const MoneyAuditPeriod& row : report.periods)
-        EXPECT_NEAR(row.remainder, 0, 1e-9 * report.money) << "period " << row.period;
+        EXPECT_NEAR(row.remainder, 0, 1e-9 * row.held) << "period " << row.period;
     EXPECT_TRUE(report.balanced());
 }
 
-TEST(AuditTest, theDocumentAfterAnAuditIsAsAfterANormalRun)
+TEST(AuditTest, theAuditReadsTheRunAndChangesNothing)
 {
-    CBrennicDoc audited;
-    CBrennicDoc calculated;
-    ASSERT_TRUE(audited.open(mechanisms).ok);
-    ASSERT_TRUE(calculated.open(mechanisms).ok);
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(mechanisms).ok);
+    const std::string before = buildCsv(document);
 
-    auditMoney(audited);
-    calculated.calculate();
+    auditMoney(document);
 
-    EXPECT_EQ(buildCsv(audited), buildCsv(calculated));
-    EXPECT_EQ(audited.MaxCash, calculated.MaxCash);
-    EXPECT_EQ(audited.MaxTotalCash, calculated.MaxTotalCash);
+    EXPECT_EQ(buildCsv(document), before);
 }
 
-TEST(AuditTest, cliPrintsOneRowPerPeriodAndWritesTheSameCsvAsWithoutTheAudit)
+TEST(AuditTest, cliPrintsEveryPeriodFromTheOpeningAndAVerdictAndWritesTheSameCsv)
 {
     const fs::path dir = scratch("cli");
     const CliResult plain = runCli("'" + archipelago + "' --csv '" + (dir / "plain.csv").string() + "'", dir);
@@ -136,12 +133,27 @@ TEST(AuditTest, cliPrintsOneRowPerPeriodAndWritesTheSameCsvAsWithoutTheAudit)
         runCli("'" + archipelago + "' --audit --csv '" + (dir / "audited.csv").string() + "'", dir);
 
     ASSERT_EQ(audit.status, 0) << audit.err;
-    EXPECT_NE(audit.out.find("Period"), std::string::npos);
-    EXPECT_NE(audit.out.find("Remainder"), std::string::npos);
+    EXPECT_NE(audit.out.find("Money audit of " + archipelago), std::string::npos);
+    EXPECT_NE(audit.out.find("\n  remainder "), std::string::npos);
+    EXPECT_NE(audit.out.find("\n0 "), std::string::npos);
     EXPECT_NE(audit.out.find("\n99 "), std::string::npos);
     EXPECT_EQ(audit.out.find("\n100 "), std::string::npos);
-    EXPECT_NE(audit.out.find("Money audit: balanced\n"), std::string::npos);
+    EXPECT_NE(audit.out.find("\nBalanced: the largest remainder is "), std::string::npos);
     EXPECT_EQ(readText(dir / "audited.csv"), readText(dir / "plain.csv"));
+}
+
+TEST(AuditTest, cliNamesTheModelFileOfAnAuditThatFailsAndExitsWithOne)
+{
+    const fs::path dir = scratch("unbalanced");
+    // A balance that is not a number leaves nothing to account for.
+    std::ofstream(dir / "nan.xml") << "<Settings DataYears=\"3\"><Entity Name=\"G\" Type=\"Government\" "
+                                      "Balance=\"nan\"/></Settings>";
+
+    const CliResult result = runCli("'" + (dir / "nan.xml").string() + "' --audit", dir);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("money audit of " + (dir / "nan.xml").string()), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("\nNot balanced: "), std::string::npos);
 }
 
 TEST(AuditTest, cliAuditOfAFileThatIsRefusedReportsTheLoadFailure)

@@ -1,3 +1,5 @@
+#include "Version.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -62,14 +64,29 @@ int lines(const std::string& text)
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST(CliUsage, badCommandLinesExitWithTwoAndTheUsage)
+TEST(CliUsage, badCommandLinesExitWithTwoTheReasonAndTheUsage)
 {
-    for (auto arguments : std::vector<std::vector<std::string>>{
-             {}, {"--summary"}, {"a.xml", "b.xml"}, {"a.xml", "--bogus"}, {"a.xml", "--csv"},
-             {"a.xml", "--calculate", "x"}, {"a.xml", "--calculate", "-1"}, {"a.xml", "--calculate", "1001"}}) {
-        Result result = run(arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find("usage: brennic-cli MODEL.xml"), std::string::npos) << result.err;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string reason;
+    };
+    for (const Case& bad : std::vector<Case>{
+             {{}, "no model file given"},
+             {{"--summary"}, "no model file given"},
+             {{"a.xml", "b.xml"}, "only one model file may be given"},
+             {{"a.xml", "--bogus"}, "unknown option --bogus"},
+             {{"--bogus", "a.xml"}, "unknown option --bogus"},
+             {{"a.xml", "-5"}, "unknown option -5"},
+             {{"-5"}, "unknown option -5"},
+             {{"a.xml", "--csv"}, "--csv needs a value"},
+             {{"a.xml", "--calculate", "x"}, "--calculate needs a whole number from 0 to 1000, not \"x\""},
+             {{"a.xml", "--calculate", "-1"}, "--calculate needs a whole number from 0 to 1000, not \"-1\""},
+             {{"a.xml", "--calculate", "1001"}, "--calculate needs a whole number from 0 to 1000, not \"1001\""},
+             {{"a.xml", "--size", "0x10"}, "--size needs WIDTHxHEIGHT"}}) {
+        Result result = run(bad.arguments);
+        EXPECT_EQ(result.status, 2) << bad.reason;
+        EXPECT_EQ(result.err.rfind("brennic-cli: " + bad.reason, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("\nusage: brennic-cli MODEL.xml"), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty());
     }
 }
@@ -85,6 +102,21 @@ TEST(CliUsage, helpPrintsTheUsageAndDoesNothingElse)
         EXPECT_TRUE(result.err.empty()) << result.err;
     }
     EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
+TEST(CliUsage, versionNamesTheVersionAndRevisionAndDoesNothingElse)
+{
+    const std::string csv = scratch() + "/version.csv";
+    for (auto arguments : std::vector<std::vector<std::string>>{
+             {"--version"}, {example("worked.xml"), "--csv", csv, "--version"}, {"--bogus", "--version"}}) {
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "brennic-cli " + brennicVersion() + " (revision " + brennicRevision() + ")\n");
+        EXPECT_TRUE(result.err.empty()) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(csv));
+    // Asking for both, help wins: it lists --version among the rest.
+    EXPECT_EQ(run({"--version", "--help"}).out.rfind("usage: brennic-cli MODEL.xml", 0), 0u);
 }
 
 TEST(CliFailures, everyBadInputExitsWithOneAndOneLineNamingTheFile)
@@ -152,6 +184,25 @@ TEST(CliOutputs, unresolvedNamesArePrintedOneLineEachAndTheRunGoesOn)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Link Not found!: C1 G1 Shop\nLink Not found!: Bread G1 Baker\n");
     EXPECT_NE(result.out.find("G1 "), std::string::npos);
+}
+
+TEST(CliFailures, anOutputOverTheModelOrNamedTwiceIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string model = scratch() + "/kept.xml";
+    std::filesystem::copy_file(example("worked.xml"), model, std::filesystem::copy_options::overwrite_existing);
+    const std::string original = readText(model);
+    const std::string csv = scratch() + "/first.csv";
+    for (auto arguments : std::vector<std::vector<std::string>>{
+             {model, "--csv", model}, {model, "--save", csv, "--save-model", model},
+             {model, "--csv", csv, "--save", csv}}) {
+        std::filesystem::remove(csv);
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 2) << arguments.back();
+        EXPECT_EQ(lines(result.err), 1) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(csv)) << "nothing is written";
+        EXPECT_EQ(readText(model), original);
+    }
+    EXPECT_NE(run({model, "--csv", model}).err.find("is the model file being read"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "CsvExport.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,24 @@ TEST(ModelFile, writtenAfterARunDescribesTheLoadedModel)
     EXPECT_NE(text.find("<Data Name=\"Balance\" Count=\"3\">1000,1000,1000</Data>"), std::string::npos) << text;
     EXPECT_NE(text.find("UnitPrice=\"2\" WageRate=\"1\" LabourRate=\"0.5\""), std::string::npos) << text;
     EXPECT_NE(text.find("Value=\"0.1\" Factor=\"10\""), std::string::npos) << text;
+}
+
+TEST(ModelFile, recordsTheVersionThatWroteItInACommentTheReaderSkips)
+{
+    std::string directory = doctest::scratchDirectory("version");
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(doctest::examplePath("worked.xml")).ok);
+    std::string path = directory + "/model.xml";
+    ASSERT_EQ(document.saveModel(path), std::nullopt);
+    std::string text = readText(path);
+    EXPECT_NE(text.find("<Settings Profit=\"1.02\" DataYears=\"10\" MaxCash=\"500\">\n    <!-- Written by "
+                        + brennicVersionText() + " -->\n"),
+              std::string::npos)
+        << text;
+
+    CBrennicDoc reloaded;
+    ASSERT_TRUE(reloaded.open(path).ok);
+    EXPECT_EQ(buildCsv(reloaded), buildCsv(document));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "PngReader.h"
 #include "PngWriter.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -83,4 +86,29 @@ TEST_F(PngFiles, readingSomethingElseGivesAReasonAndNoPixels)
     EXPECT_TRUE(read.image.empty());
 
     EXPECT_NE(readPng((dir / "absent.png").string()).error.find("cannot open"), std::string::npos);
+}
+
+TEST_F(PngFiles, writtenPictureNamesTheSoftwareThatWroteItInATextChunk)
+{
+    const std::string path = (dir / "named.png").string();
+    ASSERT_EQ(writePng(path, sample()), std::nullopt);
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // Chunks after the 8-byte signature: length (big-endian), type, data, CRC.
+    std::map<std::string, std::string> texts;
+    for (std::size_t at = 8; at + 12 <= bytes.size();) {
+        std::size_t length = 0;
+        for (int k = 0; k < 4; ++k) length = length << 8 | static_cast<unsigned char>(bytes[at + k]);
+        ASSERT_LE(at + 12 + length, bytes.size());
+        const std::string type = bytes.substr(at + 4, 4);
+        const std::string data = bytes.substr(at + 8, length);
+        if (type == "tEXt") {
+            const std::size_t separator = data.find('\0');
+            ASSERT_NE(separator, std::string::npos);
+            texts[data.substr(0, separator)] = data.substr(separator + 1);
+        }
+        at += 12 + length;
+    }
+    EXPECT_EQ(texts["Software"], brennicVersionText());
+    EXPECT_EQ(readPng(path).image.rgba, sample().rgba);
 }

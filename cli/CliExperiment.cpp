@@ -1,0 +1,102 @@
+#include "CliExperiment.h"
+
+#include "ExperimentCheck.h"
+#include "ExperimentReader.h"
+#include "ExperimentRunner.h"
+#include "ShardMerge.h"
+#include "Version.h"
+#if BRENNIC_WITH_MPI
+#include "MpiRuns.h"
+#endif
+
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The command line as one text for the database, each argument quoted when it needs it.
+std::string commandLineOf(const std::vector<std::string>& arguments)
+{
+    std::string line = "brennic-cli";
+    for (const std::string& argument : arguments) {
+        line += ' ';
+        if (!argument.empty() && argument.find_first_of(" \t\n'\"\\$`") == std::string::npos) {
+            line += argument;
+            continue;
+        }
+        line += '\'';
+        for (char c : argument) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += '\'';
+    }
+    return line;
+}
+
+}  // namespace
+
+int runExperimentCommand(const ExperimentCommand& command, const std::vector<std::string>& arguments,
+                         std::ostream& out, std::ostream& anyErr)
+{
+    // Under mpirun every rank reads and checks the same files; rank 0 alone speaks.
+    std::ostringstream silent;
+#if BRENNIC_WITH_MPI
+    std::optional<MpiSession> mpi;
+    if (startedByMpi()) mpi.emplace();
+    const bool writer = !mpi || mpi->rank() == 0;
+#else
+    const bool writer = true;
+#endif
+    std::ostream& err = writer ? anyErr : silent;
+    auto read = readExperiment(command.experiment);
+    if (auto* reason = std::get_if<std::string>(&read)) {
+        err << "brennic-cli: " << *reason << '\n';
+        return 1;
+    }
+    const Experiment& experiment = std::get<Experiment>(read);
+    std::string failure;
+    std::unique_ptr<ExperimentModel> model = loadExperimentModel(experiment.modelPath, failure);
+    if (!model) {
+        err << "brennic-cli: " << experiment.path << ":" << experiment.modelLine << ": " << failure << '\n';
+        return 1;
+    }
+    if (auto problem = checkExperiment(experiment, *model)) {
+        err << "brennic-cli: " << *problem << '\n';
+        return 1;
+    }
+    ExperimentSettings settings;
+    settings.out = command.out;
+    settings.db = command.db;
+    settings.jobs = command.jobs != 0 ? command.jobs : std::max(1u, std::thread::hardware_concurrency());
+    settings.shardIndex = command.shardIndex;
+    settings.shardCount = command.shardCount;
+    settings.summary = command.summary;
+    settings.progress = writer && !command.quiet && ::isatty(STDERR_FILENO);
+    settings.commandLine = commandLineOf(arguments);
+    settings.programVersion = brennicVersionText();
+    std::optional<std::string> problem;
+#if BRENNIC_WITH_MPI
+    if (mpi && mpi->size() > 1) {
+        problem = runExperimentOverMpi(*mpi, experiment, *model, settings, out, err);
+    } else {
+        problem = runExperiment(experiment, *model, settings, out, err);
+    }
+#else
+    problem = runExperiment(experiment, *model, settings, out, err);
+#endif
+    if (problem) {
+        err << "brennic-cli: " << *problem << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int runMergeCommand(const MergeCommand& command, std::ostream& err)
+{
+    if (auto problem = mergeShards(command.out, command.parts)) {
+        err << "brennic-cli: " << *problem << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,207 @@
+#include "FlowsText.h"
+
+#include "NumberFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool needsQuotes(std::string_view text, char separator)
+{
+    return text.find_first_of(std::string{separator, '"', '\n', '\r'}) != std::string_view::npos;
+}
+
+void appendField(std::string& out, std::string_view text, char separator = ',')
+{
+    if (!needsQuotes(text, separator)) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// Creations and stocks belong to the sectors that hold money, not to other economies.
+bool hasCell(const FlowMatrix& m, FlowTransaction t, FlowSector s)
+{
+    return m.hasSector(s) && (s != FlowSector::OtherEconomies || flowKindOf(t) == FlowKind::Transfer);
+}
+
+}  // namespace
+
+std::string_view flowsCsvHeader()
+{
+    return "period,year,economy,sector,transaction,kind,amount\n";
+}
+
+void appendFlowsCsv(std::string& out, const PeriodFlows& flows)
+{
+    std::string lead = std::to_string(flows.period) + ',';
+    appendGeneral6(lead, flows.year);
+    lead += ',';
+    for (const FlowMatrix& m : flows.economies) {
+        std::string economy = lead;
+        appendField(economy, m.economy);
+        economy += ',';
+        for (std::size_t t = 0; t < FlowTransactionCount; ++t) {
+            const auto transaction = static_cast<FlowTransaction>(t);
+            for (FlowSector s : m.sectors()) {
+                if (!hasCell(m, transaction, s)) continue;
+                out += economy;
+                out += flowSectorName(s);
+                out += ',';
+                out += flowTransactionName(transaction);
+                out += ',';
+                out += flowKindName(flowKindOf(transaction));
+                out += ',';
+                appendGeneral6(out, m.at(transaction, s));
+                out += '\n';
+            }
+        }
+    }
+}
+
+FlowTable flowTable(const FlowMatrix& m, int32_t period, double year)
+{
+    FlowTable table;
+    table.title = (m.whole ? std::string("The whole model") : "Economy " + m.economy) + ", period " +
+                  std::to_string(period) + " (year " + formatGeneral6(year) + ")";
+    const std::vector<FlowSector> sectors = m.sectors();
+    for (FlowSector s : sectors) table.columns.emplace_back(flowSectorName(s));
+    table.columns.emplace_back("sum");
+
+    bool columnBroken[FlowSectorCount] = {};
+    bool rowBroken[FlowTransactionCount] = {};
+    for (const FlowBreak& b : flowBreaks(m, FlowTolerance)) {
+        if (b.column)
+            columnBroken[static_cast<std::size_t>(b.sector)] = true;
+        else
+            rowBroken[static_cast<std::size_t>(b.transaction)] = true;
+        table.anyBroken = true;
+    }
+
+    // A sum within rounding of 0 reads as 0: what is left of adding up is no money.
+    auto sumText = [&](double v) { return formatGeneral6(std::fabs(v) <= FlowTolerance * m.held ? 0.0 : v); };
+    // value(s) for each sector that has one, then their sum.
+    auto addRow = [&](std::string label, std::string kind, auto value, auto has, bool sums) {
+        FlowTable::Row row{std::move(label), std::move(kind), {}, {}};
+        double sum = 0;
+        for (FlowSector s : sectors) {
+            if (!has(s)) {
+                row.cells.emplace_back();
+                row.broken.push_back(false);
+                continue;
+            }
+            const double v = value(s);
+            sum += v;
+            row.cells.push_back(sums ? sumText(v) : formatGeneral6(v));
+            row.broken.push_back(false);
+        }
+        row.cells.push_back(sumText(sum));
+        row.broken.push_back(false);
+        table.rows.push_back(std::move(row));
+    };
+
+    for (std::size_t t = 0; t < FlowTransactionCount; ++t) {
+        const auto transaction = static_cast<FlowTransaction>(t);
+        if (flowKindOf(transaction) == FlowKind::Stock) continue;
+        addRow(std::string(flowTransactionName(transaction)), std::string(flowKindName(flowKindOf(transaction))),
+               [&](FlowSector s) { return m.at(transaction, s); },
+               [&](FlowSector s) { return hasCell(m, transaction, s); }, false);
+        table.rows.back().broken.back() = rowBroken[t];
+    }
+    addRow("sum of flows", "", [&](FlowSector s) { return m.flowSum(s); }, [](FlowSector) { return true; }, true);
+    addRow("change in money", "", [&](FlowSector s) { return m.change(s); },
+           [](FlowSector s) { return s != FlowSector::OtherEconomies; }, true);
+    for (std::size_t c = 0; c < sectors.size(); ++c)
+        table.rows.back().broken[c] = columnBroken[static_cast<std::size_t>(sectors[c])];
+    addRow(std::string(flowTransactionName(FlowTransaction::MoneyAtEnd)), "stock",
+           [&](FlowSector s) { return m.at(FlowTransaction::MoneyAtEnd, s); },
+           [](FlowSector s) { return s != FlowSector::OtherEconomies; }, false);
+    return table;
+}
+
+std::string flowTableText(const FlowTable& table)
+{
+    std::size_t labelWidth = std::string_view("transaction").size();
+    for (const FlowTable::Row& row : table.rows) labelWidth = std::max(labelWidth, row.label.size());
+    constexpr std::size_t kindWidth = 8;
+    std::vector<std::size_t> widths;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        std::size_t w = table.columns[c].size() + 1;
+        for (const FlowTable::Row& row : table.rows) w = std::max(w, row.cells[c].size() + 1);
+        widths.push_back(w);
+    }
+
+    auto line = [&](const std::string& label, const std::string& kind, auto cellOf) {
+        std::string text = label;
+        text.append(labelWidth - label.size() + 2, ' ');
+        text += kind;
+        text.append(kindWidth - std::min(kind.size(), kindWidth), ' ');
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            const std::string cell = cellOf(c);
+            text.append(2 + widths[c] - std::min(cell.size(), widths[c]), ' ');
+            text += cell;
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text + '\n';
+    };
+
+    std::string text = table.title + '\n';
+    text += line("transaction", "kind", [&](std::size_t c) { return table.columns[c] + ' '; });
+    for (const FlowTable::Row& row : table.rows)
+        text += line(row.label, row.kind, [&](std::size_t c) {
+            // The mark stands where a blank would, so the numbers stay aligned.
+            return row.broken[c] ? row.cells[c] + '!' : row.cells[c] + ' ';
+        });
+    if (table.anyBroken)
+        text += "! an identity that does not hold: a transfer row that does not sum to 0, or a sector "
+                "whose change in money differs from its sum of flows\n";
+    return text;
+}
+
+namespace {
+
+std::string separated(const FlowTable& table, char separator)
+{
+    std::string text;
+    auto field = [&](std::string_view s) { appendField(text, s, separator); };
+    field(table.title);
+    text += '\n';
+    field("transaction");
+    text += separator;
+    field("kind");
+    for (const std::string& c : table.columns) {
+        text += separator;
+        field(c);
+    }
+    text += '\n';
+    for (const FlowTable::Row& row : table.rows) {
+        field(row.label);
+        text += separator;
+        field(row.kind);
+        for (const std::string& cell : row.cells) {
+            text += separator;
+            field(cell);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string flowTableCsv(const FlowTable& table)
+{
+    return separated(table, ',');
+}
+
+std::string flowTableTabs(const FlowTable& table)
+{
+    return separated(table, '\t');
+}

@@ -1,0 +1,211 @@
+#include "ModelFileScan.h"
+
+#include "ReaderLimits.h"
+
+#include <cstring>
+
+namespace {
+
+// What the XML library allocates for each node and attribute of its tree (its pools'
+// item sizes, measured on the library in use); the names and values stay in its copy of
+// the text.
+constexpr int64_t ElementBytes = 120;
+constexpr int64_t TextBytes = 112;
+constexpr int64_t OtherNodeBytes = 104;
+constexpr int64_t AttributeBytes = 80;
+
+std::string lineText(int64_t line)
+{
+    return "line " + std::to_string(line) + ": ";
+}
+
+// A byte-order mark, or the zero bytes that ASCII markup has in a wider encoding.
+const char* wideEncoding(std::string_view bytes)
+{
+    auto startsWith = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
+    using namespace std::string_view_literals;
+    if (startsWith("\xFF\xFE\0\0"sv) || startsWith("\0\0\xFE\xFF"sv) || startsWith("<\0\0\0"sv)
+        || startsWith("\0\0\0<"sv)) {
+        return "UTF-32";
+    }
+    if (startsWith("\xFF\xFE"sv) || startsWith("\xFE\xFF"sv) || startsWith("<\0"sv) || startsWith("\0<"sv)) {
+        return "UTF-16";
+    }
+    return nullptr;
+}
+
+class Scanner {
+public:
+    Scanner(std::string_view bytes, ModelFileShape& shape)
+        : p_(bytes.data()), end_(bytes.data() + bytes.size()), shape_(shape),
+          limit_(ReaderLimits::MaxTreeBytesPerFileByte * static_cast<int64_t>(bytes.size())
+                 + ReaderLimits::MinTreeBudgetBytes)
+    {
+    }
+
+    std::optional<std::string> run()
+    {
+        while (p_ != end_) {
+            if (*p_ != '<') {
+                if (auto refusal = text()) {
+                    return refusal;
+                }
+                continue;
+            }
+            if (auto refusal = markup()) {
+                return refusal;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    // A byte of the file, counted for the line numbers; NUL would end the library's text
+    // early and the rest of the file would silently be lost.
+    std::optional<std::string> step()
+    {
+        if (*p_ == '\n') {
+            ++line_;
+        } else if (*p_ == '\0') {
+            return lineText(line_) + "the file holds a NUL byte, which a model file cannot hold";
+        }
+        ++p_;
+        return std::nullopt;
+    }
+
+    bool startsWith(const char* prefix) const
+    {
+        const std::size_t length = std::strlen(prefix);
+        return static_cast<std::size_t>(end_ - p_) >= length && std::memcmp(p_, prefix, length) == 0;
+    }
+
+    std::optional<std::string> skipPast(const char* terminator)
+    {
+        while (p_ != end_ && !startsWith(terminator)) {
+            if (auto refusal = step()) {
+                return refusal;
+            }
+        }
+        p_ = p_ == end_ ? end_ : p_ + std::strlen(terminator);
+        return std::nullopt;
+    }
+
+    // Character data up to the next markup: a text node when it is more than blanks.
+    std::optional<std::string> text()
+    {
+        bool blank = true;
+        while (p_ != end_ && *p_ != '<') {
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                blank = false;
+            }
+            if (auto refusal = step()) {
+                return refusal;
+            }
+        }
+        if (!blank) {
+            ++texts_;
+            shape_.parseBytes += TextBytes;
+        }
+        return budget();
+    }
+
+    std::optional<std::string> markup()
+    {
+        if (startsWith("<!--")) {
+            ++shape_.others;
+            shape_.parseBytes += OtherNodeBytes;
+            return skipPast("-->");
+        }
+        if (startsWith("<![CDATA[")) {
+            ++texts_;
+            shape_.parseBytes += TextBytes;
+            return skipPast("]]>");
+        }
+        if (startsWith("<?")) {
+            ++shape_.others;
+            shape_.parseBytes += OtherNodeBytes;
+            return skipPast("?>");
+        }
+        if (startsWith("<!")) {
+            ++shape_.others;
+            shape_.parseBytes += OtherNodeBytes;
+            return skipPast(">");
+        }
+        if (startsWith("</")) {
+            return skipPast(">");
+        }
+        return startTag();
+    }
+
+    std::optional<std::string> startTag()
+    {
+        const int64_t startLine = line_;
+        if (++shape_.elements > ReaderLimits::MaxElements) {
+            return lineText(startLine) + "the file has more than " + std::to_string(ReaderLimits::MaxElements)
+                   + " elements, the most a model file may have";
+        }
+        shape_.parseBytes += ElementBytes;
+        int64_t attributes = 0;
+        ++p_;
+        while (p_ != end_ && *p_ != '>') {
+            const char c = *p_;
+            if (c == '"' || c == '\'') {
+                ++p_;
+                while (p_ != end_ && *p_ != c) {
+                    if (auto refusal = step()) {
+                        return refusal;
+                    }
+                }
+                if (p_ != end_) {
+                    ++p_;
+                }
+                continue;
+            }
+            if (c == '=' && ++attributes > ReaderLimits::MaxAttributesPerElement) {
+                return lineText(startLine) + "an element has more than "
+                       + std::to_string(ReaderLimits::MaxAttributesPerElement)
+                       + " attributes, the most a model file allows on one element";
+            }
+            if (auto refusal = step()) {
+                return refusal;
+            }
+        }
+        if (p_ != end_) {
+            ++p_;
+        }
+        shape_.attributes += attributes;
+        shape_.parseBytes += attributes * AttributeBytes;
+        return budget();
+    }
+
+    std::optional<std::string> budget() const
+    {
+        if (shape_.parseBytes <= limit_) {
+            return std::nullopt;
+        }
+        return lineText(line_) + "the file's " + std::to_string(shape_.elements) + " elements and "
+               + std::to_string(shape_.attributes) + " attributes so far would take more than "
+               + std::to_string(limit_ / (1 << 20)) + " MB to parse, "
+               + std::to_string(ReaderLimits::MaxTreeBytesPerFileByte)
+               + " times the file; a model file needs far less for its size";
+    }
+
+    const char* p_;
+    const char* end_;
+    ModelFileShape& shape_;
+    int64_t limit_;
+    int64_t line_ = 1;
+    int64_t texts_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> scanModelFile(std::string_view bytes, ModelFileShape& shape)
+{
+    shape = ModelFileShape{};
+    if (const char* encoding = wideEncoding(bytes)) {
+        return "the file is " + std::string(encoding) + "; save it as UTF-8";
+    }
+    return Scanner(bytes, shape).run();
+}

@@ -1,0 +1,89 @@
+#include "ExperimentModel.h"
+
+#include "CBrennicDoc.h"
+#include "CompiledModel.h"
+#include "ModelRun.h"
+
+#include <algorithm>
+
+namespace {
+
+// The model as loaded, compiled once; every run is a ModelRun of the one compiled model.
+class CompiledExperimentModel : public ExperimentModel {
+public:
+    std::optional<std::string> load(const std::string& path)
+    {
+        document_.onNewDocument();
+        CBrennicDoc::OpenOutcome outcome = document_.open(path);
+        if (!outcome.ok) return outcome.message;
+        compiled_ = CompiledModel::compile(document_);
+        ModelRun probe(compiled_);
+        probe.run();
+        for (std::size_t e = 0; e < probe.entityCount(); ++e) {
+            const EntityResults results = probe.entity(e);
+            ModelEntity& entity = entities_.emplace_back();
+            entity.kind = results.kind;
+            entity.name = {results.kind == EntityKind::Government ? std::string() : std::string(results.government),
+                           std::string(results.name)};
+            for (const SeriesResult& series : results.series) entity.series.emplace_back(series.name);
+            for (const SeriesResult& flow : results.flows) entity.series.emplace_back(flow.name);
+            std::sort(entity.series.begin(), entity.series.end());
+            entity.series.erase(std::unique(entity.series.begin(), entity.series.end()), entity.series.end());
+        }
+        return std::nullopt;
+    }
+
+    const std::vector<ModelEntity>& entities() const override { return entities_; }
+
+    std::optional<std::string> check(const RunOverrides& overrides) const override
+    {
+        return checkOverrides(*compiled_, overrides);
+    }
+
+    RunResult run(const RunOverrides& overrides, const std::vector<OutputRow>& rows) const override
+    {
+        ModelRun run(compiled_, overrides);
+        run.run();
+        RunResult result;
+        result.years = run.timeAxis();
+        result.rows.reserve(rows.size());
+        // Rows come entity by entity: each entity's results are gathered once for all its rows.
+        std::optional<std::size_t> current;
+        EntityResults results;
+        for (const OutputRow& row : rows) {
+            if (current != row.entity) {
+                results = run.entity(row.entity);
+                current = row.entity;
+            }
+            result.rows.push_back(valuesOf(results, row.series));
+        }
+        return result;
+    }
+
+private:
+    // A series by its name, else a link's flow, as ModelRun::series finds them.
+    static std::vector<double> valuesOf(const EntityResults& results, std::string_view name)
+    {
+        for (const SeriesResult& s : results.series)
+            if (s.name == name) return s.values;
+        for (const SeriesResult& s : results.flows)
+            if (s.name == name) return s.values;
+        return {};
+    }
+
+    CBrennicDoc document_;
+    std::shared_ptr<const CompiledModel> compiled_;
+    std::vector<ModelEntity> entities_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExperimentModel> loadExperimentModel(const std::string& path, std::string& failure)
+{
+    auto model = std::make_unique<CompiledExperimentModel>();
+    if (auto problem = model->load(path)) {
+        failure = *problem;
+        return nullptr;
+    }
+    return model;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The model an experiment runs, loaded once and run many times, at once on several
+// threads, each run with its own overrides.
+
+#include "EntityKind.h"
+#include "RunOverrides.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An entity as the results name it, in the CSV export's order of entities.
+struct ModelEntity {
+    EntityKind kind = EntityKind::Producer;
+    EntityName name;
+    std::vector<std::string> series;  // the series and link flows it has, in byte order
+};
+
+// One series of one entity that an experiment writes.
+struct OutputRow {
+    std::size_t entity;  // index into ModelEntity order
+    std::string series;
+};
+
+struct RunResult {
+    std::vector<double> years;               // one per period
+    std::vector<std::vector<double>> rows;   // per OutputRow, the values of the periods it holds
+};
+
+class ExperimentModel {
+public:
+    virtual ~ExperimentModel() = default;
+    // Export order: governments, producers, consumers, each in registry order.
+    virtual const std::vector<ModelEntity>& entities() const = 0;
+    // Why a run cannot take these overrides, naming the address; nothing when it can.
+    virtual std::optional<std::string> check(const RunOverrides& overrides) const = 0;
+    // One run; safe to call from several threads at once.
+    virtual RunResult run(const RunOverrides& overrides, const std::vector<OutputRow>& rows) const = 0;
+};
+
+// Loads the model file; a refusal is one line naming the file and the reason.
+std::unique_ptr<ExperimentModel> loadExperimentModel(const std::string& path, std::string& failure);

@@ -1,0 +1,132 @@
+#include "ExperimentResults.h"
+
+#include "NumberFormat.h"
+
+#include <algorithm>
+#include <charconv>
+
+ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& model) : model_(model)
+{
+    const std::vector<ModelEntity>& entities = model.entities();
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+        const ModelEntity& entity = entities[e];
+        if (!experiment.output.allEntities
+            && std::find(experiment.output.entities.begin(), experiment.output.entities.end(), entity.name)
+                   == experiment.output.entities.end()) {
+            continue;
+        }
+        bool written = false;
+        for (const std::string& series : experiment.output.series) {  // byte order already
+            if (!std::binary_search(entity.series.begin(), entity.series.end(), series)) continue;
+            rows_.push_back({e, series});
+            std::string cells;
+            appendCsvCell(cells, governmentOf(entity));
+            cells += ',';
+            appendCsvCell(cells, entity.name.name);
+            cells += ',';
+            cells += kindName(entity.kind);
+            cells += ',';
+            appendCsvCell(cells, series);
+            cells += ',';
+            rowCells_.push_back(std::move(cells));
+            written = true;
+        }
+        if (written) entities_.push_back(e);
+    }
+}
+
+std::string ResultLayout::csvHeader(const RunGrid& grid, bool delta) const
+{
+    std::string header = "run,scenario,";
+    for (const StartValue& parameter : grid.parameters()) {
+        appendCsvCell(header, formatAddress(parameter));
+        header += ',';
+    }
+    header += "period,year,government,entity,kind,series,value";
+    if (delta) header += ",delta";
+    header += '\n';
+    return header;
+}
+
+const char* kindName(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Consumer: return "Consumer";
+    case EntityKind::Producer: return "Producer";
+    case EntityKind::Government: return "Government";
+    }
+    return "";
+}
+
+const std::string& governmentOf(const ModelEntity& entity)
+{
+    return entity.kind == EntityKind::Government ? entity.name.name : entity.name.government;
+}
+
+void appendCsvCell(std::string& out, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+namespace {
+
+void appendNumber(std::string& out, double value)
+{
+    char buffer[MaxGeneral6Chars];
+    out.append(buffer, writeGeneral6(buffer, value));
+}
+
+void appendWhole(std::string& out, std::uint64_t value)
+{
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+}  // namespace
+
+void appendCsvRun(std::string& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
+                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta)
+{
+    std::string runCells;
+    appendWhole(runCells, run);
+    runCells += ',';
+    appendCsvCell(runCells, scenario);
+    runCells += ',';
+    for (double value : grid.parameterValues(run)) {
+        appendNumber(runCells, value);
+        runCells += ',';
+    }
+    const std::vector<OutputRow>& rows = layout.rows();
+    const std::vector<std::string>& cells = layout.rowCells();
+    std::string prefix;
+    for (std::size_t period = 0; period < result.years.size(); ++period) {
+        prefix = runCells;
+        appendWhole(prefix, period);
+        prefix += ',';
+        appendNumber(prefix, result.years[period]);
+        prefix += ',';
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::vector<double>& values = result.rows[k];
+            if (period >= values.size()) continue;
+            out += prefix;
+            out += cells[k];
+            appendNumber(out, values[period]);
+            if (delta) {
+                out += ',';
+                if (baseline != nullptr && period < baseline->rows[k].size()) {
+                    appendNumber(out, values[period] - baseline->rows[k][period]);
+                }
+            }
+            out += '\n';
+        }
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Experiment.h"
+#include "ExperimentModel.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ExperimentSettings {
+    std::optional<std::string> out;  // the tidy CSV
+    std::optional<std::string> db;   // the SQLite database
+    unsigned jobs = 1;
+    std::uint64_t shardIndex = 0;  // runs whose number is shardIndex modulo shardCount
+    std::uint64_t shardCount = 1;
+    bool summary = false;
+    bool progress = false;  // runs done, rate and time left on `err`
+    std::string commandLine;
+    std::string programVersion;
+};
+
+// Runs the experiment's runs of the shard over `jobs` threads and writes what the settings
+// ask for, in run order, identical whatever the threads and shards. Files appear under
+// their names only when complete. Returns nothing on success, else one line.
+std::optional<std::string> runExperiment(const Experiment& experiment, const ExperimentModel& model,
+                                         const ExperimentSettings& settings, std::ostream& out, std::ostream& err);
+
+// The rows every run reads: the written series, then each government's TotalCash when
+// the summary asks for it. Every process of a distributed run makes the same list.
+std::vector<OutputRow> runRows(const Experiment& experiment, const ExperimentModel& model, bool summary);
+
+// How the writing process reaches processes that run: it hands a run to a free worker and
+// waits for any worker's answer.
+class RunTransport {
+public:
+    struct Answer {
+        int worker = 0;
+        std::uint64_t run = 0;
+        RunResult result;
+        std::optional<std::string> failure;  // the worker's one line, when its run failed
+    };
+    virtual ~RunTransport() = default;
+    virtual int workerCount() const = 0;
+    virtual void assign(int worker, std::uint64_t run) = 0;
+    virtual Answer receive() = 0;
+    virtual void finish() = 0;  // every worker stops
+};
+
+// runExperiment with the runs carried out by the transport's workers; the same bytes.
+std::optional<std::string> runExperimentDistributed(const Experiment& experiment, const ExperimentModel& model,
+                                                    const ExperimentSettings& settings, std::ostream& out,
+                                                    std::ostream& err, RunTransport& transport);

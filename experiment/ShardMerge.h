@@ -1,0 +1,10 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Joins the files that the shards of one experiment wrote, all tidy CSV or all SQLite,
+// into `out` as one unsharded run writes it. Nothing on success, else one line; `out`
+// appears only when complete.
+std::optional<std::string> mergeShards(const std::string& out, const std::vector<std::string>& parts);

@@ -1,0 +1,161 @@
+#include "ModelRun.h"
+
+#include "Results.h"
+#include "RunState.h"
+#include "TalvorEconomy.h"
+
+#include <algorithm>
+
+RunCancelled::RunCancelled(int32_t last)
+    : std::runtime_error("the run was stopped after period " + std::to_string(last)), period(last)
+{
+}
+
+ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides) : model_(std::move(model))
+{
+    if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
+    state_ = std::make_unique<RunState>(model_->tables(), overrides);
+    setUpRows(*state_, overrides);
+}
+
+ModelRun::~ModelRun() = default;
+ModelRun::ModelRun(ModelRun&&) noexcept = default;
+ModelRun& ModelRun::operator=(ModelRun&&) noexcept = default;
+
+void ModelRun::run(const RunProgress& progress)
+{
+    while (runNextPeriod()) {
+        if (progress && !progress(state_->periodsRun, state_->n)) throw RunCancelled(state_->periodsRun);
+    }
+    finish();
+}
+
+bool ModelRun::runNextPeriod()
+{
+    if (state_->periodsRun + 1 >= state_->n) return false;
+    simulatePeriod(*state_, static_cast<uint32_t>(++state_->periodsRun));
+    return true;
+}
+
+void ModelRun::finish()
+{
+    while (runNextPeriod()) {
+    }
+    if (state_->finished) return;
+    findScale(*state_);
+    state_->finished = true;
+}
+
+bool ModelRun::finished() const
+{
+    return state_->finished;
+}
+
+int32_t ModelRun::periodCount() const
+{
+    return state_->n;
+}
+
+int32_t ModelRun::periodsRun() const
+{
+    return state_->periodsRun;
+}
+
+const std::vector<double>& ModelRun::timeAxis() const
+{
+    return state_->timeAxis;
+}
+
+double ModelRun::maxTotalCash() const
+{
+    return state_->maxTotalCash;
+}
+
+double ModelRun::drawingScale() const
+{
+    return state_->scale;
+}
+
+std::size_t ModelRun::entityCount() const
+{
+    return model_->tables().entities.size();
+}
+
+EntityResults ModelRun::entity(std::size_t index) const
+{
+    const CompiledTables& t = model_->tables();
+    const CompiledEntity& e = t.entities.at(index);
+    const std::size_t n = static_cast<std::size_t>(state_->n);
+    EntityResults results;
+    results.kind = e.kind;
+    results.government = e.government;
+    results.name = e.name;
+    for (const ResultSeries& s : t.series[index]) {
+        bool exists = false;
+        const std::size_t length = finalLength(s, n, exists);
+        if (!exists) continue;
+        SeriesResult& r = results.series.emplace_back();
+        r.name = s.name;
+        r.label = s.kindSeries ? std::string_view(s.name) : std::string_view(s.label);
+        r.values.resize(length);
+        finalValues(*state_, s, length, r.values.data());
+    }
+    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+        SeriesResult& r = results.flows.emplace_back();
+        r.name = t.links[j].name;
+        r.label = t.links[j].name;
+        r.values.resize(n);
+        for (std::size_t k = 0; k < n; ++k) r.values[k] = state_->at(t.links[j].flowColumn, k);
+    }
+    return results;
+}
+
+std::optional<std::size_t> ModelRun::findEntity(const EntityName& name) const
+{
+    const CompiledTables& t = model_->tables();
+    if (name.government.empty()) {
+        for (uint32_t g = 0; g < t.governmentCount; ++g)
+            if (t.entities[g].name == name.name) return g;
+        return std::nullopt;
+    }
+    auto it = t.byName.find(name.government + '\0' + name.name);
+    if (it == t.byName.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<double> ModelRun::series(std::size_t entity, std::string_view name) const
+{
+    EntityResults results = this->entity(entity);
+    for (SeriesResult& s : results.series)
+        if (s.name == name) return std::move(s.values);
+    for (SeriesResult& s : results.flows)
+        if (s.name == name) return std::move(s.values);
+    return {};
+}
+
+void ModelRun::writeInto(TalvorEconomy& economy) const
+{
+    writeResults(*state_, economy, 0, state_->n - 1, true);
+    if (!state_->finished) return;
+    economy.MaxTotalCash = state_->maxTotalCash;
+    economy.MaxCash = state_->scale;
+    const double scale = state_->scale;
+    auto rescale = [scale](TalvorEntity& e) {
+        for (TalvorEntityLink& link : e.Links) link.Flow.rescale(scale);
+        for (auto& [name, series] : e.Data.Series) series.rescale(scale);
+    };
+    for (auto& [name, g] : economy.governments) rescale(g);
+    for (GroupedEntityRegistry* registry : {&economy.producers, &economy.consumers})
+        for (auto& [gov, group] : *registry)
+            for (auto& [name, e] : group) rescale(e);
+}
+
+void ModelRun::writePeriodsInto(TalvorEconomy& economy, int32_t from, int32_t to) const
+{
+    writeResults(*state_, economy, from, to, false);
+}
+
+void ModelRun::readPeriodsFrom(const TalvorEconomy& economy, int32_t from, int32_t to)
+{
+    readResults(*state_, economy, from, to);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// One run of a compiled model: a value that owns all its state, so runs of one model can
+// go at once on different threads. It reads the compiled model and never the document;
+// only the document's own run puts its results into the document's series (writeInto).
+
+#include "CompiledModel.h"
+#include "EntityKind.h"
+#include "RunOverrides.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TalvorEconomy;
+struct RunState;
+
+// Called after each period with (period, periodCount). Returning false stops the run:
+// run() then throws RunCancelled. An exception it throws leaves run() as it came.
+using RunProgress = std::function<bool(int32_t period, int32_t periodCount)>;
+
+struct RunCancelled : std::runtime_error {
+    explicit RunCancelled(int32_t period);
+    int32_t period;  // the last period that ran
+};
+
+// Overrides that checkOverrides refuses; what() is its message.
+struct RunOverridesRefused : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// One series of one entity's results: its name in the entity's series (or the link's
+// name for a flow), the text the CSV export heads it with, and its values, one per period
+// it holds (period 0 first).
+struct SeriesResult {
+    std::string_view name;
+    std::string_view label;
+    std::vector<double> values;
+};
+
+// One entity's results, in the CSV export's order of entities (governments, producers,
+// consumers, each in registry order) and of series (name order, then the link flows).
+struct EntityResults {
+    EntityKind kind = EntityKind::Producer;
+    std::string_view government;  // GovName; empty for a government
+    std::string_view name;
+    std::vector<SeriesResult> series;
+    std::vector<SeriesResult> flows;
+};
+
+class ModelRun {
+public:
+    // Throws RunOverridesRefused with checkOverrides' message for overrides it cannot take.
+    explicit ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides = {});
+    ~ModelRun();
+    ModelRun(ModelRun&&) noexcept;
+    ModelRun& operator=(ModelRun&&) noexcept;
+
+    // Runs periods 1 to N-1 and the scaling; a run runs once.
+    void run(const RunProgress& progress = {});
+    // One period more (the next one); false when every period has run. For callers that
+    // look at the state between periods; run() is these and the scaling.
+    bool runNextPeriod();
+    void finish();  // the scaling, after the last period
+    bool finished() const;
+
+    int32_t periodCount() const;
+    int32_t periodsRun() const;  // the last period that ran, 0 before any
+    const std::vector<double>& timeAxis() const;
+    double maxTotalCash() const;  // after finish(): the largest total cash
+    double drawingScale() const;  // after finish(): a hundredth of it, the document's MaxCash
+
+    std::size_t entityCount() const;
+    EntityResults entity(std::size_t index) const;  // index in export order
+    // An entity's index in export order, if the model has it.
+    std::optional<std::size_t> findEntity(const EntityName& name) const;
+    // One series' values (a link flow when no series has the name); empty when neither.
+    std::vector<double> series(std::size_t entity, std::string_view name) const;
+
+    // The document's own run: puts every series and flow, the time axis, the period
+    // count, the scale and the products' prices into `economy`, which must be the one
+    // the model was compiled from, unchanged since. Periods from..to only when given
+    // (for callers looking between periods), else all of them and the scaled values.
+    void writeInto(TalvorEconomy& economy) const;
+    void writePeriodsInto(TalvorEconomy& economy, int32_t from, int32_t to) const;
+    // The other way, for callers that change values between periods.
+    void readPeriodsFrom(const TalvorEconomy& economy, int32_t from, int32_t to);
+
+private:
+    std::shared_ptr<const CompiledModel> model_;
+    std::unique_ptr<RunState> state_;
+};

@@ -1,0 +1,329 @@
+// Compiles the registries into the run's tables, once per load.
+
+#include "CompiledModel.h"
+
+#include "RunTables.h"
+#include "SeriesNames.h"
+#include "SeriesTouches.h"
+#include "TalvorEconomy.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// What the rules do to one series of one entity.
+struct Touched {
+    bool atStart = false;
+    uint8_t firstAtPeriod = UINT8_MAX;
+    uint8_t firstAtPrevious = UINT8_MAX;
+    void add(const SeriesTouch& touch)
+    {
+        switch (touch.when) {
+        case SeriesTouch::AtStart: atStart = true; break;
+        case SeriesTouch::AtPeriod: firstAtPeriod = std::min(firstAtPeriod, touch.firstPeriod); break;
+        case SeriesTouch::AtPrevious: firstAtPrevious = std::min(firstAtPrevious, touch.firstPeriod); break;
+        }
+    }
+};
+using EntityTouches = std::array<Touched, SeriesKeyCount>;
+
+void addTouches(EntityTouches& touches, std::span<const SeriesTouch> list)
+{
+    for (const SeriesTouch& touch : list) touches[static_cast<std::size_t>(touch.key)].add(touch);
+}
+
+std::span<const std::string_view> kindSeriesNames(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Consumer: return consumerSeriesNames;
+    case EntityKind::Producer: return producerSeriesNames;
+    case EntityKind::Government: return governmentSeriesNames;
+    }
+    return {};
+}
+
+class Compiler {
+public:
+    Compiler(const TalvorEconomy& economy, CompiledTables& t) : economy_(economy), t_(t) {}
+
+    void compile()
+    {
+        loaded_ = economy_.hasLoadedState();
+        t_.timescale = economy_.Timescale;
+        t_.dataYears = economy_.DataYears;
+        t_.periodCount = economy_.PeriodCount;
+        t_.maxCash = loaded_ ? economy_.LoadedMaxCash : economy_.MaxCash;
+
+        // Export order, which is also the order of the entity table.
+        for (const auto& [name, e] : economy_.governments) add(e, &t_.governments);
+        for (const auto& [gov, group] : economy_.producers)
+            for (const auto& [name, e] : group) add(e, &t_.producers);
+        for (const auto& [gov, group] : economy_.consumers)
+            for (const auto& [name, e] : group) add(e, nullptr);
+        // Phase order: consumers come first there.
+        for (const auto& [gov, group] : economy_.consumers)
+            for (const auto& [name, e] : group) t_.consumers.push_back(index_.at(&e));
+        t_.governmentCount = static_cast<uint32_t>(t_.governments.size());
+        for (uint32_t e = t_.governmentCount; e < t_.entities.size(); ++e)
+            t_.byName.try_emplace(t_.entities[e].government + '\0' + t_.entities[e].name, e);
+
+        for (const auto& [name, g] : economy_.governments) {
+            CompiledTables::Economy& members = t_.economies.emplace_back();
+            members.government = index_.at(&g);
+            for (const GroupedEntityRegistry* registry : {&economy_.consumers, &economy_.producers}) {
+                auto group = registry->find(name);
+                if (group == registry->end()) continue;
+                for (const auto& [memberName, member] : group->second) members.members.push_back(index_.at(&member));
+            }
+        }
+        for (const auto& [gov, group] : economy_.consumers) {
+            auto government = economy_.governments.find(gov);
+            if (government == economy_.governments.end()) continue;
+            for (const auto& [name, e] : group) t_.entities[index_.at(&e)].countsToward = index_.at(&government->second);
+        }
+
+        compileProducts();
+        compileLinks();
+        gatherTouches();
+        assignColumns();
+    }
+
+private:
+    void add(const TalvorEntity& e, std::vector<uint32_t>* list)
+    {
+        const uint32_t index = static_cast<uint32_t>(t_.entities.size());
+        index_.emplace(&e, index);
+        dataIndex_.emplace(&e.Data, index);
+        entities_.push_back(&e);
+        if (list != nullptr) list->push_back(index);
+        CompiledEntity& c = t_.entities.emplace_back();
+        c.kind = e.Kind;
+        c.hasKindSeries = entityKindFromType(e.Type, c.kind);
+        c.name = e.Name;
+        c.government = e.GovName;
+        c.start = {e.Balance, e.Count, e.TaxRate, e.ProfitMargin, e.InvestmentRate,
+                   e.StabilityTaxRate, e.StabilityPercent, e.MaxCash};
+    }
+
+    uint32_t entityOf(const TalvorEntityData* data) const
+    {
+        auto it = dataIndex_.find(data);
+        return it == dataIndex_.end() ? NoIndex : it->second;
+    }
+
+    void compileProducts()
+    {
+        for (std::size_t ei = 0; ei < entities_.size(); ++ei) {
+            CompiledEntity& c = t_.entities[ei];
+            c.firstProduct = static_cast<uint32_t>(t_.products.size());
+            for (const auto& [name, product] : entities_[ei]->Data.Products) {
+                productIndex_.emplace(&product, static_cast<uint32_t>(t_.products.size()));
+                CompiledProduct& p = t_.products.emplace_back();
+                p.maker = static_cast<uint32_t>(ei);
+                p.name = name;
+                p.start = {loaded_ ? product.LoadedUnitPrice : product.UnitPrice,
+                           loaded_ ? product.LoadedWageRate : product.WageRate, product.LabourRate};
+            }
+            c.productCount = static_cast<uint32_t>(t_.products.size()) - c.firstProduct;
+        }
+        // Inputs once every product has its index.
+        std::size_t k = 0;
+        for (const TalvorEntity* e : entities_)
+            for (const auto& [name, product] : e->Data.Products) {
+                CompiledProduct& p = t_.products[k++];
+                p.firstInput = static_cast<uint32_t>(t_.inputs.size());
+                for (const auto& [inputName, input] : product.SecondaryProducts) {
+                    auto it = productIndex_.find(input.Product);
+                    t_.inputs.push_back({input.ProductRatio, it == productIndex_.end() ? NoIndex : it->second});
+                }
+                p.inputCount = static_cast<uint32_t>(t_.inputs.size()) - p.firstInput;
+            }
+    }
+
+    void compileLinks()
+    {
+        std::unordered_map<const TalvorEntityLink*, uint32_t> linkIndex;
+        for (std::size_t ei = 0; ei < entities_.size(); ++ei) {
+            CompiledEntity& c = t_.entities[ei];
+            c.firstLink = static_cast<uint32_t>(t_.links.size());
+            for (const TalvorEntityLink& link : entities_[ei]->Links) {
+                linkIndex.emplace(&link, static_cast<uint32_t>(t_.links.size()));
+                CompiledLink& l = t_.links.emplace_back();
+                l.type = link.TypeCode;
+                l.ownerKind = link.OwnerKind;
+                l.owner = static_cast<uint32_t>(ei);
+                if (link.Source != nullptr && link.Target != nullptr) l.target = entityOf(link.Target);
+                if (l.target != NoIndex) {
+                    auto product = link.Target->Products.find(link.ProductName);
+                    if (product != link.Target->Products.end()) l.product = productIndex_.at(&product->second);
+                }
+                l.start = {link.LinkValue, link.LinkFactor, link.UseConstant};
+                l.name = link.Name;
+                t_.loadedFlows.push_back(loaded_ ? link.Flow.LoadedValues : link.Flow.Values);
+            }
+            c.linkCount = static_cast<uint32_t>(t_.links.size()) - c.firstLink;
+        }
+        std::size_t k = 0;
+        for (const TalvorEntity* e : entities_)
+            for (const auto& [name, product] : e->Data.Products) {
+                CompiledProduct& p = t_.products[k++];
+                auto it = linkIndex.find(product.WageLink);
+                if (it != linkIndex.end() && t_.links[it->second].target != NoIndex) p.wageLink = it->second;
+            }
+    }
+
+    // The wage links a purchase of the product pays through, its inputs' included.
+    void wageLinksOf(uint32_t product, std::vector<char>& seen, std::vector<uint32_t>& out) const
+    {
+        if (seen[product]) return;
+        seen[product] = 1;
+        const CompiledProduct& p = t_.products[product];
+        if (p.wageLink != NoIndex) out.push_back(p.wageLink);
+        for (uint32_t k = p.firstInput; k < p.firstInput + p.inputCount; ++k)
+            if (t_.inputs[k].product != NoIndex) wageLinksOf(t_.inputs[k].product, seen, out);
+    }
+
+    void gatherTouches()
+    {
+        touches_.assign(t_.entities.size(), EntityTouches{});
+        for (uint32_t e : t_.consumers) addTouches(touches_[e], ownTouches(t_.entities[e].kind));
+        for (uint32_t e : t_.producers) addTouches(touches_[e], ownTouches(t_.entities[e].kind));
+        for (uint32_t e : t_.governments) addTouches(touches_[e], ownTouches(t_.entities[e].kind));
+
+        std::vector<char> wagePaid(t_.links.size(), 0);
+        std::vector<char> seen;
+        std::vector<uint32_t> wageLinks;
+        for (const CompiledLink& link : t_.links) {
+            if (link.target == NoIndex) continue;
+            if (link.type == LinkType::Products && link.product == NoIndex) continue;
+            const LinkTouches touches = linkTouches(link.type, t_.entities[link.owner].kind);
+            addTouches(touches_[link.owner], touches.owner);
+            addTouches(touches_[link.target], touches.target);
+            if (link.type == LinkType::Products && !touches.owner.empty()) {
+                seen.assign(t_.products.size(), 0);
+                wageLinks.clear();
+                wageLinksOf(link.product, seen, wageLinks);
+                for (uint32_t w : wageLinks) wagePaid[w] = 1;
+            }
+        }
+        for (std::size_t w = 0; w < t_.links.size(); ++w) {
+            if (!wagePaid[w]) continue;
+            addTouches(touches_[t_.links[w].owner], wageLinkOwnerTouches());
+            addTouches(touches_[t_.links[w].target], wageLinkTargetTouches());
+        }
+
+        for (const CompiledTables::Economy& economy : t_.economies) {
+            balanceReadInTotals(economy.government);
+            touches_[economy.government][static_cast<std::size_t>(SeriesKey::TotalCash)].add(totalsCashTouch);
+            for (uint32_t member : economy.members) balanceReadInTotals(member);
+        }
+        for (uint32_t e : t_.consumers)
+            if (uint32_t g = t_.entities[e].countsToward; g != NoIndex)
+                touches_[g][static_cast<std::size_t>(SeriesKey::Count)].add(governmentCountTouch);
+    }
+
+    // The totals read a link named "Balance" rather than the series.
+    void balanceReadInTotals(uint32_t e)
+    {
+        if (flowNamed(e, "Balance") == NoIndex)
+            touches_[e][static_cast<std::size_t>(SeriesKey::Balance)].add(totalsBalanceTouch);
+    }
+
+    uint32_t flowNamed(uint32_t e, std::string_view name) const
+    {
+        const CompiledEntity& c = t_.entities[e];
+        for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j)
+            if (t_.links[j].name == name) return j;
+        return NoIndex;
+    }
+
+    static bool touched(const Touched& t)
+    {
+        return t.atStart || t.firstAtPeriod != UINT8_MAX || t.firstAtPrevious != UINT8_MAX;
+    }
+
+    void assignColumns()
+    {
+        uint32_t next = 0;
+        t_.series.resize(t_.entities.size());
+        for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
+            CompiledEntity& c = t_.entities[ei];
+            const EntityTouches& touches = touches_[ei];
+            std::map<std::string, ResultSeries> series;
+            for (const auto& [name, s] : entities_[ei]->Data.Series) {
+                ResultSeries& r = series[name];
+                r.name = name;
+                r.label = s.Name;
+                r.loaded = true;
+                r.values = loaded_ ? s.LoadedValues : s.Values;
+            }
+            if (c.hasKindSeries)
+                for (std::string_view name : kindSeriesNames(c.kind)) {
+                    ResultSeries& r = series[std::string(name)];
+                    r.name = name;
+                    r.label = name;
+                    r.kindSeries = true;
+                }
+            for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
+                if (!touched(touches[k])) {
+                    c.column[k] = NoIndex;
+                    continue;
+                }
+                c.column[k] = next++;
+                ResultSeries& r = series[std::string(SeriesKeyNames[k])];
+                if (r.name.empty()) r.name = SeriesKeyNames[k];
+                r.column = c.column[k];
+                r.startTouch = touches[k].atStart;
+                r.firstAtPeriod = touches[k].firstAtPeriod;
+                r.firstAtPrevious = touches[k].firstAtPrevious;
+            }
+            for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = next++;
+            std::vector<ResultSeries>& list = t_.series[ei];
+            list.reserve(series.size());
+            for (auto& [name, r] : series) list.push_back(std::move(r));
+        }
+        // A rule that touched a series the table left out would write here, read by no one.
+        const uint32_t scratch = next++;
+        t_.columnCount = next;
+        for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
+            CompiledEntity& c = t_.entities[ei];
+            for (uint32_t& column : c.column)
+                if (column == NoIndex) column = scratch;
+            const uint32_t balanceFlow = flowNamed(static_cast<uint32_t>(ei), "Balance");
+            const uint32_t cashFlow = flowNamed(static_cast<uint32_t>(ei), "TotalCash");
+            c.balanceColumn = balanceFlow != NoIndex ? t_.links[balanceFlow].flowColumn
+                                                     : c.column[static_cast<std::size_t>(SeriesKey::Balance)];
+            c.totalCashColumn = cashFlow != NoIndex ? t_.links[cashFlow].flowColumn
+                                                    : c.column[static_cast<std::size_t>(SeriesKey::TotalCash)];
+        }
+    }
+
+    const TalvorEconomy& economy_;
+    CompiledTables& t_;
+    bool loaded_ = false;
+    std::vector<const TalvorEntity*> entities_;
+    std::unordered_map<const TalvorEntity*, uint32_t> index_;
+    std::unordered_map<const TalvorEntityData*, uint32_t> dataIndex_;
+    std::unordered_map<const TalvorProduct*, uint32_t> productIndex_;
+    std::vector<EntityTouches> touches_;
+};
+
+}  // namespace
+
+std::shared_ptr<const CompiledModel> CompiledModel::compile(const TalvorEconomy& economy)
+{
+    auto tables = std::make_unique<CompiledTables>();
+    Compiler(economy, *tables).compile();
+    return std::shared_ptr<const CompiledModel>(new CompiledModel(std::move(tables)));
+}
+
+CompiledModel::CompiledModel(std::unique_ptr<CompiledTables> tables) : tables_(std::move(tables)) {}
+CompiledModel::~CompiledModel() = default;
+
+std::size_t CompiledModel::entityCount() const
+{
+    return tables_->entities.size();
+}

@@ -1,0 +1,126 @@
+// One period as the document orders it: start of period; purchases; payments and
+// prices; population, producer payments and cash release; settlement; totals. Within a
+// phase consumers go first, then producers, then governments, each in registry order.
+
+#include "RunState.h"
+
+#include <algorithm>
+
+namespace {
+
+void startOfPeriod(RunState& run, uint32_t e, uint32_t i)
+{
+    switch (run.entity(e).kind) {
+    case EntityKind::Consumer: consumerStartPeriod(run, e, i); break;
+    case EntityKind::Producer: producerStartPeriod(run, e, i); break;
+    case EntityKind::Government: governmentStartPeriod(run, e, i); break;
+    }
+}
+
+void purchases(RunState& run, uint32_t e, uint32_t i)
+{
+    if (run.entity(e).kind == EntityKind::Consumer) consumerPurchases(run, e, i);
+}
+
+void paymentsAndPrices(RunState& run, uint32_t e, uint32_t i)
+{
+    if (run.entity(e).kind == EntityKind::Consumer) consumerPayments(run, e, i);
+    if (run.entity(e).kind == EntityKind::Producer) producerRatesCountAndPrices(run, e, i);
+}
+
+void populationPaymentsAndCashRelease(RunState& run, uint32_t e, uint32_t i)
+{
+    switch (run.entity(e).kind) {
+    case EntityKind::Consumer: consumerPopulation(run, e, i); break;
+    case EntityKind::Producer: producerPayments(run, e, i); break;
+    case EntityKind::Government: governmentAddCashReleaseToTotal(run, e, i); break;
+    }
+}
+
+template <typename F>
+void forEveryEntity(RunState& run, uint32_t i, F f)
+{
+    for (uint32_t e : run.t.consumers) f(run, e, i);
+    for (uint32_t e : run.t.producers) f(run, e, i);
+    for (uint32_t e : run.t.governments) f(run, e, i);
+}
+
+// A government's count is the sum of its consumers' counts: the first consumer of a
+// government in a period sets it, the others add to it. A consumer naming no government
+// counts nowhere.
+void addToGovernmentCount(RunState& run, uint32_t consumer, uint32_t i)
+{
+    const uint32_t g = run.entity(consumer).countsToward;
+    if (g == NoIndex) return;
+    const double heads = run.of(run.entity(consumer), SeriesKey::Count, i);
+    double& count = run.of(run.entity(g), SeriesKey::Count, i);
+    if (run.countStartedAt[g] != i) {
+        run.countStartedAt[g] = i;
+        count = heads;
+    } else {
+        count += heads;
+    }
+}
+
+// Settles the government, settles its consumers and producers a second time, and sums
+// all their balances into its total cash. A link named "Balance" or "TotalCash" stands in
+// for the series of that name.
+void totalEconomies(RunState& run, uint32_t i)
+{
+    for (const CompiledTables::Economy& economy : run.t.economies) {
+        settle(run, economy.government, i);
+        double total = 0;
+        total += run.at(run.entity(economy.government).balanceColumn, i);
+        for (uint32_t member : economy.members) {
+            settleAgain(run, member, i);
+            total += run.at(run.entity(member).balanceColumn, i);
+        }
+        run.at(run.entity(economy.government).totalCashColumn, i) = total;
+    }
+}
+
+}  // namespace
+
+void startPeriodCommon(RunState& run, uint32_t ei, uint32_t i)
+{
+    const CompiledEntity& e = run.entity(ei);
+    std::fill_n(run.linkAmounts.begin() + e.firstLink, e.linkCount, 0.0);
+    carryRate(run, ei, SeriesKey::StabilityTaxRate, i);
+    carryRate(run, ei, SeriesKey::StabilityPercent, i);
+}
+
+void carryRate(RunState& run, uint32_t ei, SeriesKey key, uint32_t i)
+{
+    const CompiledEntity& e = run.entity(ei);
+    const uint32_t column = e.column[static_cast<std::size_t>(key)];
+    run.at(column, i) = run.at(column, i - 1);
+    if (run.rateShocks[ei].empty()) [[likely]]
+        return;
+    for (const RateShock& shock : run.rateShocks[ei]) {
+        if (shock.column != column) continue;
+        const int32_t k = static_cast<int32_t>(i);
+        if (k >= shock.from && (shock.to < 0 || k <= shock.to))
+            run.at(column, i) = shock.value;
+        else if (shock.to >= 0 && k == shock.to + 1)
+            run.at(column, i) = shock.from == 0 ? shock.before : run.at(column, static_cast<std::size_t>(shock.from - 1));
+    }
+}
+
+void simulatePeriod(RunState& run, uint32_t i)
+{
+    forEveryEntity(run, i, startOfPeriod);
+    forEveryEntity(run, i, purchases);
+    forEveryEntity(run, i, paymentsAndPrices);
+
+    for (uint32_t e : run.t.consumers) {
+        populationPaymentsAndCashRelease(run, e, i);
+        addToGovernmentCount(run, e, i);
+    }
+    for (uint32_t e : run.t.producers) populationPaymentsAndCashRelease(run, e, i);
+    for (uint32_t e : run.t.governments) populationPaymentsAndCashRelease(run, e, i);
+
+    for (uint32_t e : run.t.consumers) settle(run, e, i);
+    for (uint32_t e : run.t.producers) settle(run, e, i);
+
+    totalEconomies(run, i);
+}

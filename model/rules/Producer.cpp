@@ -1,0 +1,89 @@
+// A producer's phases: rates, count and prices, then its payments; and a product's purchase.
+
+#include "RunState.h"
+
+void producerStartPeriod(RunState& run, uint32_t ei, uint32_t i)
+{
+    startPeriodCommon(run, ei, i);
+    carryRate(run, ei, SeriesKey::TaxRate, i);
+}
+
+void producerRatesCountAndPrices(RunState& run, uint32_t ei, uint32_t i)
+{
+    const CompiledEntity& e = run.entity(ei);
+    const uint32_t p = i - 1;
+    const double margin = run.of(e, SeriesKey::ProfitMargin, p);
+    carryRate(run, ei, SeriesKey::ProfitMargin, i);
+    carryRate(run, ei, SeriesKey::InvestmentRate, i);
+    // Unlike consumers, producers grow by this period's growth.
+    run.of(e, SeriesKey::Count, i) = run.of(e, SeriesKey::Count, p) + run.of(e, SeriesKey::PopulationGrowth, i);
+    const double inflation = run.of(e, SeriesKey::Inflation, i);
+    for (uint32_t k = e.firstProduct; k < e.firstProduct + e.productCount; ++k) {
+        ProductState& product = run.products[k];
+        product.UnitPrice = product.UnitPrice * (1 + inflation);
+        product.WageRate = product.UnitPrice * product.LabourRate * (1 - margin);
+    }
+}
+
+namespace {
+
+bool isProducerPayment(LinkType type)
+{
+    return type == LinkType::ProducerInvestment || type == LinkType::Tax || type == LinkType::StabilityTax ||
+           type == LinkType::Owner;
+}
+
+// The loader cuts cycles of inputs and bounds their expansion, but a model built any
+// other way must still neither overflow the stack nor branch without end: inputs deeper
+// than maxInputDepth, or beyond maxPurchases in one expansion, are not bought.
+constexpr int maxInputDepth = 64;
+constexpr long maxPurchases = 1L << 17;  // above the reader's bound, so a loaded model is always bought whole
+
+void buy(RunState& run, uint32_t index, double money, uint32_t i, int depth, long& budget)
+{
+    --budget;
+    const CompiledProduct& compiled = run.t.products[index];
+    ProductState& product = run.products[index];
+    // A product without a price sells no units; dividing would turn the whole
+    // economy's money into not-a-number through the wages.
+    product.SoldUnits = product.UnitPrice == 0 ? 0 : money / product.UnitPrice;
+    product.LabourUnits = product.SoldUnits * product.LabourRate;
+    const double wages = product.LabourUnits * product.UnitPrice * product.WageRate;
+    if (compiled.wageLink != NoIndex) {
+        const CompiledLink& link = run.t.links[compiled.wageLink];
+        post(run, link, compiled.wageLink, wages, i, PostTo::Income);
+        run.of(run.entity(link.owner), SeriesKey::Wages, i) += wages;
+    }
+    if (depth + 1 >= maxInputDepth) return;
+    for (uint32_t k = compiled.firstInput; k < compiled.firstInput + compiled.inputCount; ++k) {
+        if (budget <= 0) return;
+        const CompiledInput& input = run.t.inputs[k];
+        if (input.product != NoIndex) buy(run, input.product, money * run.inputRatio[k], i, depth + 1, budget);
+    }
+}
+
+}  // namespace
+
+// A producer's payments are never cut in advance; the settlement scales them if short.
+void producerPayments(RunState& run, uint32_t ei, uint32_t i)
+{
+    const CompiledEntity& e = run.entity(ei);
+    const uint32_t end = e.firstLink + e.linkCount;
+    for (uint32_t j = e.firstLink; j < end; ++j)
+        if (isProducerPayment(run.t.links[j].type)) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
+
+    for (uint32_t j = e.firstLink; j < end; ++j) {
+        const CompiledLink& link = run.t.links[j];
+        if (link.target == NoIndex || !isProducerPayment(link.type)) continue;
+        const PostTo to = link.type == LinkType::ProducerInvestment ? PostTo::InvestmentInput : PostTo::Income;
+        post(run, link, j, run.linkAmounts[j], i, to);
+    }
+}
+
+// Records a purchase worth `money`: pays the wages through the wage link and buys the
+// inputs in turn.
+void purchaseProduct(RunState& run, uint32_t product, double money, uint32_t i)
+{
+    long budget = maxPurchases;
+    buy(run, product, money, i, 0, budget);
+}

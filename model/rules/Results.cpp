@@ -1,0 +1,189 @@
+// A run's results: each series' final length and values, the scale, and the document's
+// own run put back into the registries' series.
+
+#include "Results.h"
+
+#include "TalvorEconomy.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists)
+{
+    if (s.kindSeries) {
+        exists = true;
+        return n;
+    }
+    std::size_t length = s.values.size();
+    exists = s.loaded;
+    auto reach = [&](std::size_t held) {
+        length = std::max(length, held);
+        exists = true;
+    };
+    if (s.startTouch) reach(1);
+    if (s.firstAtPeriod != UINT8_MAX && n - 1 >= s.firstAtPeriod) reach(n);
+    if (s.firstAtPrevious != UINT8_MAX && n - 1 >= s.firstAtPrevious) reach(n - 1);
+    return length;
+}
+
+void finalValues(const RunState& run, const ResultSeries& s, std::size_t length, double* out)
+{
+    const std::size_t n = static_cast<std::size_t>(run.n);
+    for (std::size_t k = 0; k < length; ++k) {
+        if (s.column != NoIndex && k < n)
+            out[k] = run.at(s.column, k);
+        else
+            out[k] = k < s.values.size() ? s.values[k] : 0.0;
+    }
+}
+
+void findScale(RunState& run)
+{
+    double m = run.startMaxCash;
+    std::vector<double> values;
+    for (uint32_t g = 0; g < run.t.governmentCount; ++g) {
+        for (const ResultSeries& s : run.t.series[g]) {
+            if (s.name != "TotalCash") continue;
+            bool exists = false;
+            values.resize(finalLength(s, static_cast<std::size_t>(run.n), exists));
+            finalValues(run, s, values.size(), values.data());
+            for (double v : values)
+                if (v > m) m = v;
+        }
+    }
+    run.maxTotalCash = m;
+    run.scale = m / 100;
+}
+
+namespace {
+
+// The registries' entities in the compiled model's order.
+std::vector<TalvorEntity*> entitiesOf(TalvorEconomy& economy, std::size_t expected)
+{
+    std::vector<TalvorEntity*> order;
+    order.reserve(expected);
+    for (auto& [name, e] : economy.governments) order.push_back(&e);
+    for (GroupedEntityRegistry* registry : {&economy.producers, &economy.consumers})
+        for (auto& [gov, group] : *registry)
+            for (auto& [name, e] : group) order.push_back(&e);
+    if (order.size() != expected)
+        throw std::logic_error("the model changed since it was compiled; compile it again before writing results");
+    return order;
+}
+
+// One entity's columns copied out period by period: its columns lie side by side in a
+// row, so each row gives all of them from a cache line or two.
+struct Destination {
+    uint32_t column;
+    double* values;
+    std::size_t held;  // periods the series holds; the run's rows may be more
+};
+
+void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t from, std::size_t end)
+{
+    std::sort(to.begin(), to.end(), [](const Destination& a, const Destination& b) { return a.column < b.column; });
+    for (std::size_t k = from; k < end; ++k) {
+        const double* row = run.values + k * run.width;
+        for (const Destination& d : to)
+            if (k < d.held) d.values[k] = row[d.column];
+    }
+}
+
+}  // namespace
+
+void writeResults(const RunState& run, TalvorEconomy& economy, int32_t fromPeriod, int32_t toPeriod, bool whole)
+{
+    const CompiledTables& t = run.t;
+    const std::size_t n = static_cast<std::size_t>(run.n);
+    const std::size_t from = static_cast<std::size_t>(std::max(fromPeriod, 0));
+    const std::size_t end = std::min(n, static_cast<std::size_t>(std::max(toPeriod + 1, 0)));
+    std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
+    std::vector<Destination> columns;
+    for (std::size_t ei = 0; ei < entities.size(); ++ei) {
+        TalvorEntity& e = *entities[ei];
+        columns.clear();
+        auto known = e.Data.Series.begin();
+        for (const ResultSeries& s : t.series[ei]) {
+            bool exists = false;
+            const std::size_t length = finalLength(s, n, exists);
+            if (!exists) continue;
+            // Series that an earlier run made but this one does not go back to what was loaded.
+            for (; known != e.Data.Series.end() && known->first < s.name; ++known)
+                if (whole) known->second.restoreLoaded();
+            if (known == e.Data.Series.end() || known->first != s.name)
+                known = e.Data.Series.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
+            TalvorEntityDataTimeSeries& series = known->second;
+            ++known;
+            if (whole) {
+                series.Values.resize(length);
+                if (s.column == NoIndex) {
+                    finalValues(run, s, length, series.Values.data());
+                } else {
+                    for (std::size_t k = n; k < length; ++k) series.Values[k] = s.values[k];
+                    columns.push_back({s.column, series.Values.data(), std::min(length, n)});
+                }
+                if (s.kindSeries) {
+                    series.Name = s.name;
+                    series.R = e.R;
+                    series.G = e.G;
+                    series.B = e.B;
+                }
+                if (s.name == "Balance") series.Visible = true;
+            } else if (s.column != NoIndex) {
+                columns.push_back({s.column, series.Values.data(), std::min(series.Values.size(), n)});
+            }
+        }
+        if (whole)
+            for (; known != e.Data.Series.end(); ++known) known->second.restoreLoaded();
+        // The amounts of the last period run, which the audit reads.
+        const auto amounts = run.linkAmounts.begin() + t.entities[ei].firstLink;
+        e.LinkAmounts.assign(amounts, amounts + static_cast<std::ptrdiff_t>(e.Links.size()));
+        for (std::size_t j = 0; j < e.Links.size(); ++j) {
+            TalvorEntityLink& link = e.Links[j];
+            link.Flow.Values.resize(n);
+            if (whole) {
+                link.R = e.R;
+                link.G = e.G;
+                link.B = e.B;
+            }
+            columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), n});
+        }
+        copyRows(run, columns, whole ? 0 : from, whole ? n : end);
+    }
+
+    std::size_t k = 0;
+    for (TalvorEntity* e : entities)
+        for (auto& [name, product] : e->Data.Products) {
+            const ProductState& state = run.products[k++];
+            product.UnitPrice = state.UnitPrice;
+            product.WageRate = state.WageRate;
+            product.SoldUnits = state.SoldUnits;
+            product.LabourUnits = state.LabourUnits;
+        }
+    economy.PeriodCount = run.n;
+    economy.TimeAxis = run.timeAxis;
+}
+
+void readResults(RunState& run, const TalvorEconomy& economy, int32_t fromPeriod, int32_t toPeriod)
+{
+    const CompiledTables& t = run.t;
+    const std::size_t n = static_cast<std::size_t>(run.n);
+    const std::size_t from = static_cast<std::size_t>(std::max(fromPeriod, 0));
+    const std::size_t end = std::min(n, static_cast<std::size_t>(std::max(toPeriod + 1, 0)));
+    std::vector<TalvorEntity*> entities = entitiesOf(const_cast<TalvorEconomy&>(economy), t.entities.size());
+    for (std::size_t ei = 0; ei < entities.size(); ++ei) {
+        const TalvorEntity& e = *entities[ei];
+        for (const ResultSeries& s : t.series[ei]) {
+            if (s.column == NoIndex) continue;
+            auto it = e.Data.Series.find(s.name);
+            if (it == e.Data.Series.end()) continue;
+            const std::vector<double>& values = it->second.Values;
+            for (std::size_t k = from; k < end && k < values.size(); ++k) run.at(s.column, k) = values[k];
+        }
+        for (std::size_t j = 0; j < e.Links.size(); ++j) {
+            const std::vector<double>& values = e.Links[j].Flow.Values;
+            const uint32_t column = t.links[t.entities[ei].firstLink + j].flowColumn;
+            for (std::size_t k = from; k < end && k < values.size(); ++k) run.at(column, k) = values[k];
+        }
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// Internal: the state one run owns, and the phase functions of a period over it. Values
+// lie in rows, one per period, each row every column of the compiled model, so a period
+// works on two neighbouring rows (i and i-1) of one block of memory.
+
+#include "RunMemory.h"
+#include "RunOverrides.h"
+#include "RunTables.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct ProductState {
+    double UnitPrice = 0, WageRate = 0, LabourRate = 0, SoldUnits = 0, LabourUnits = 0;
+};
+
+// A carried rate held at a value over periods from..to, then back to what it held before.
+struct RateShock {
+    uint32_t column;
+    int32_t from, to;
+    double value;
+    double before;
+};
+
+struct RunState {
+    RunState(const CompiledTables& tables, const RunOverrides& overrides);
+
+    const CompiledTables& t;
+    int32_t n = 1;
+    std::vector<double> timeAxis;
+    std::size_t width = 0;
+    RunMemory memory;
+    double* values = nullptr;
+
+    std::vector<EntityStart> entityStart;
+    std::vector<LinkStart> linkStart;
+    std::vector<ProductState> products;
+    std::vector<double> inputRatio;
+    std::vector<double> linkAmounts;
+    std::vector<uint32_t> countStartedAt;
+    std::vector<uint32_t> settledInFullAt;
+    std::vector<char> hasConstantFlows;  // per entity: a link of it holds a constant flow
+    std::vector<std::vector<RateShock>> rateShocks;  // per entity; mostly empty
+    double startMaxCash = 1;
+
+    int32_t periodsRun = 0;
+    bool finished = false;
+    double maxTotalCash = 0;
+    double scale = 1;
+
+    double& at(uint32_t column, std::size_t k) { return values[k * width + column]; }
+    double at(uint32_t column, std::size_t k) const { return values[k * width + column]; }
+    double& of(const CompiledEntity& e, SeriesKey key, std::size_t k)
+    {
+        return at(e.column[static_cast<std::size_t>(key)], k);
+    }
+    const CompiledEntity& entity(uint32_t index) const { return t.entities[index]; }
+};
+
+// Period 0: the rows as the model and the overrides give them.
+void setUpRows(RunState& run, const RunOverrides& overrides);
+// One period i >= 1, phases A to F.
+void simulatePeriod(RunState& run, uint32_t i);
+// After the last period: the largest total cash and the drawing scale.
+void findScale(RunState& run);
+
+// Rules the phases share (Settlement.cpp, Amounts.cpp, Product.cpp).
+enum class PostTo { Income, InvestmentInput };
+void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to);
+// The rate carried from period i-1 to i, and any shock of it.
+void carryRate(RunState& run, uint32_t entity, SeriesKey key, uint32_t i);
+// The amount the link's rule asks for at period i. The investment rules also write their
+// state (MaxIncome, IncomeChange, CumulativeLoss); the stability rules raise a cash release.
+double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i);
+void purchaseProduct(RunState& run, uint32_t product, double money, uint32_t i);
+void settle(RunState& run, uint32_t entity, uint32_t i);
+void settleAgain(RunState& run, uint32_t entity, uint32_t i);
+
+// Each kind's phase rules (Consumer.cpp, Producer.cpp, Government.cpp).
+void startPeriodCommon(RunState& run, uint32_t entity, uint32_t i);
+void consumerStartPeriod(RunState& run, uint32_t entity, uint32_t i);
+void consumerPurchases(RunState& run, uint32_t entity, uint32_t i);
+void consumerPayments(RunState& run, uint32_t entity, uint32_t i);
+void consumerPopulation(RunState& run, uint32_t entity, uint32_t i);
+void producerStartPeriod(RunState& run, uint32_t entity, uint32_t i);
+void producerRatesCountAndPrices(RunState& run, uint32_t entity, uint32_t i);
+void producerPayments(RunState& run, uint32_t entity, uint32_t i);
+void governmentStartPeriod(RunState& run, uint32_t entity, uint32_t i);
+void governmentAddCashReleaseToTotal(RunState& run, uint32_t entity, uint32_t i);

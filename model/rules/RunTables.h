@@ -1,0 +1,109 @@
+#pragma once
+
+// Internal: the compiled model's tables. Entities, links, products and inputs refer to
+// each other by index; every series a rule can touch is a column of the run's rows.
+
+#include "EntityKind.h"
+#include "LinkType.h"
+#include "SeriesKey.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+inline constexpr uint32_t NoIndex = UINT32_MAX;
+
+// The numbers a run starts from that overrides may change; member names are the model
+// file's attribute names, so the attribute table applies to these and to the registries alike.
+struct EntityStart {
+    double Balance = 0, Count = 0, TaxRate = 0, ProfitMargin = 0, InvestmentRate = 0;
+    double StabilityTaxRate = 0, StabilityPercent = 0, MaxCash = 0;
+};
+struct LinkStart {
+    double LinkValue = 0, LinkFactor = 1;
+    bool UseConstant = false;
+};
+struct ProductStart {
+    double UnitPrice = 0, WageRate = 0, LabourRate = 0;
+};
+
+struct CompiledEntity {
+    EntityKind kind = EntityKind::Producer;
+    bool hasKindSeries = false;  // its Type names a kind, which gives it the kind's series
+    uint32_t countsToward = NoIndex;  // consumers: the government whose count they add to
+    uint32_t firstLink = 0, linkCount = 0;
+    uint32_t firstProduct = 0, productCount = 0;  // its products, in name order
+    std::array<uint32_t, SeriesKeyCount> column{};  // each key's column; the scratch column when none
+    uint32_t balanceColumn = 0;    // what the totals read as "Balance": a flow of that name first
+    uint32_t totalCashColumn = 0;  // likewise "TotalCash", governments
+    EntityStart start;
+    std::string name, government;
+};
+
+struct CompiledLink {
+    LinkType type = LinkType::None;
+    EntityKind ownerKind = EntityKind::Producer;
+    uint32_t owner = 0;
+    uint32_t target = NoIndex;   // unresolved: nothing is posted along it
+    uint32_t product = NoIndex;  // Products links: the target's product of that name
+    uint32_t flowColumn = 0;
+    LinkStart start;
+    std::string name;
+};
+
+struct CompiledProduct {
+    uint32_t maker = 0;
+    uint32_t wageLink = NoIndex;  // resolved wage link, else none
+    uint32_t firstInput = 0, inputCount = 0;
+    ProductStart start;
+    std::string name;
+};
+
+struct CompiledInput {
+    double ProductRatio = 0;
+    uint32_t product = NoIndex;
+};
+
+// How long a series ends that exists before the run or that a rule makes.
+struct ResultSeries {
+    std::string name;   // key in the entity's series
+    std::string label;  // what the CSV heads it with (the series' own Name field)
+    uint32_t column = NoIndex;  // NoIndex: no rule touches it; it keeps what it starts with
+    bool kindSeries = false;    // one of the kind's series: exactly N long
+    bool loaded = false;        // the model gives it
+    // Made by a rule: at period 0, at period i from firstAtPeriod on, or at i-1 from
+    // firstAtPrevious on (UINT8_MAX: never).
+    bool startTouch = false;
+    uint8_t firstAtPeriod = UINT8_MAX;
+    uint8_t firstAtPrevious = UINT8_MAX;
+    std::vector<double> values;  // what it starts with
+};
+
+struct CompiledTables {
+    std::vector<CompiledEntity> entities;  // export order: governments, producers, consumers
+    std::vector<CompiledLink> links;       // by owner, in each owner's order
+    std::vector<CompiledProduct> products;
+    std::vector<CompiledInput> inputs;
+    // Phase order: the registries' entries, in registry order.
+    std::vector<uint32_t> consumers, producers, governments;
+    // The totals: per government (in name order) its consumers then its producers.
+    struct Economy {
+        uint32_t government;
+        std::vector<uint32_t> members;
+    };
+    std::vector<Economy> economies;
+
+    std::vector<std::vector<ResultSeries>> series;  // per entity, in name order
+    std::vector<std::vector<double>> loadedFlows;   // per link
+    uint32_t columnCount = 0;
+    uint32_t governmentCount = 0;  // the first entities are the governments registry's
+    // Consumers and producers by "GovName\0Name", producers first where both have a name.
+    std::unordered_map<std::string, uint32_t> byName;  // the last is a scratch column that nothing reads back
+
+    int32_t timescale = 0;
+    double dataYears = 0;
+    int32_t periodCount = 1;  // what the settings give when the timescale is unknown
+    double maxCash = 1;       // the scale's lower bound before a run
+};

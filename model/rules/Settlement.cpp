@@ -1,0 +1,51 @@
+// The settlement of one entity's period, and the postings it settles.
+
+#include "RunState.h"
+
+void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to)
+{
+    (void)linkIndex;
+    run.at(link.flowColumn, i) += v;
+    run.of(run.entity(link.owner), SeriesKey::Expenses, i) += v;
+    run.of(run.entity(link.target), to == PostTo::Income ? SeriesKey::Income : SeriesKey::InvestmentInput, i) += v;
+}
+
+// Balance from inflows and expenses; a short entity's flows of the period are scaled to
+// what it had, a stable government's shortfall or surplus is released cash instead.
+void settle(RunState& run, uint32_t ei, uint32_t i)
+{
+    if (i == 0) return;
+    using K = SeriesKey;
+    const CompiledEntity& e = run.entity(ei);
+    const uint32_t p = i - 1;
+    const double inflow = run.of(e, K::InvestmentInput, i) + run.of(e, K::Income, i) + run.of(e, K::WelfareInput, i);
+    const double available = run.of(e, K::Balance, p) + inflow;
+    const double expenses = run.of(e, K::Expenses, i);
+    const uint32_t end = e.firstLink + e.linkCount;
+
+    if (e.kind == EntityKind::Government && run.of(e, K::StabilityPercent, p) / 100 > 0) {
+        run.of(e, K::CashRelease, i) = expenses - inflow;
+        run.of(e, K::Balance, i) = 0;
+        run.settledInFullAt[ei] = 0;
+    } else {
+        double h = 1;
+        if (expenses != 0 && expenses > available) h = available / expenses;
+        // Scaling by 1 changes no value, not even a NaN's, so the common case skips it.
+        if (h != 1)
+            for (uint32_t j = e.firstLink; j < end; ++j) run.at(run.t.links[j].flowColumn, i) *= h;
+        run.of(e, K::Balance, i) = available - h * expenses;
+        run.settledInFullAt[ei] = h == 1 ? i : 0;
+    }
+
+    if (!run.hasConstantFlows[ei]) return;
+    for (uint32_t j = e.firstLink; j < end; ++j)
+        if (run.linkStart[j].UseConstant) run.at(run.t.links[j].flowColumn, i) = run.linkStart[j].LinkValue;
+}
+
+// settle once more in the same period, after other entities' settlements, which change
+// nothing it reads: one that found the money enough would give the same values again.
+void settleAgain(RunState& run, uint32_t ei, uint32_t i)
+{
+    if (run.settledInFullAt[ei] == i && i != 0) return;
+    settle(run, ei, i);
+}

@@ -1,0 +1,275 @@
+// A run's starting point: the overrides checked and applied, period 0 of every row.
+
+#include "AttributeTable.h"
+#include "CompiledModel.h"
+#include "RunState.h"
+
+#include <algorithm>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+int32_t periodsPerYear(int32_t kind)
+{
+    switch (kind) {
+    case 0: return 1;
+    case 1: return 12;
+    case 2: return 52;
+    case 3: return 365;
+    }
+    return 0;
+}
+
+// Truncates toward zero without the undefined conversion of a value out of range.
+int32_t truncatedPeriods(double periods)
+{
+    if (!(periods >= 1)) return 1;
+    if (periods >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(periods);
+}
+
+struct Settings {
+    double DataYears = 0;
+    double MaxCash = 1;
+    double Profit = 0;
+};
+
+Settings settingsOf(const CompiledTables& t, const RunOverrides& overrides)
+{
+    Settings s{t.dataYears, t.maxCash, 0};
+    for (const StartValue& start : overrides.starts)
+        if (start.scope == StartValue::Scope::Settings) attributes::setSettingsNumber(s, start.attribute, start.value);
+    return s;
+}
+
+uint32_t findEntity(const CompiledTables& t, const EntityName& name)
+{
+    if (name.government.empty()) {
+        for (uint32_t g = 0; g < t.governmentCount; ++g)
+            if (t.entities[g].name == name.name) return g;
+        return NoIndex;
+    }
+    auto it = t.byName.find(name.government + '\0' + name.name);
+    return it == t.byName.end() ? NoIndex : it->second;
+}
+
+std::string describe(const EntityName& name)
+{
+    return name.government.empty() ? "government \"" + name.name + "\""
+                                   : "\"" + name.name + "\" of government \"" + name.government + "\"";
+}
+
+uint32_t findLink(const CompiledTables& t, uint32_t e, const std::string& name)
+{
+    const CompiledEntity& c = t.entities[e];
+    for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j)
+        if (t.links[j].name == name) return j;
+    return NoIndex;
+}
+
+uint32_t findProduct(const CompiledTables& t, uint32_t e, const std::string& name)
+{
+    const CompiledEntity& c = t.entities[e];
+    for (uint32_t k = c.firstProduct; k < c.firstProduct + c.productCount; ++k)
+        if (t.products[k].name == name) return k;
+    return NoIndex;
+}
+
+bool isInputSeries(SeriesKey key)
+{
+    return key == SeriesKey::PopulationGrowth || key == SeriesKey::Inflation || key == SeriesKey::WelfareInput;
+}
+
+bool isCarriedRate(SeriesKey key)
+{
+    return key == SeriesKey::TaxRate || key == SeriesKey::StabilityPercent || key == SeriesKey::StabilityTaxRate ||
+           key == SeriesKey::ProfitMargin || key == SeriesKey::InvestmentRate;
+}
+
+std::optional<SeriesKey> keyNamed(std::string_view name)
+{
+    for (std::size_t k = 0; k < SeriesKeyCount; ++k)
+        if (SeriesKeyNames[k] == name) return static_cast<SeriesKey>(k);
+    return std::nullopt;
+}
+
+int32_t periodsOf(const CompiledTables& t, double years)
+{
+    const int32_t perYear = periodsPerYear(t.timescale);
+    const int32_t n = perYear > 0 ? truncatedPeriods(years * perYear) : t.periodCount;
+    return std::max(n, 1);
+}
+
+// Half the machine's memory: a run of more rows than that is refused, not attempted.
+double memoryBudgetBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 8e9;
+    return static_cast<double>(pages) * static_cast<double>(pageSize) / 2;
+}
+
+// Applies the overrides to the starting values; the first message of a refusal, if any.
+std::optional<std::string> applyStarts(const CompiledTables& t, const RunOverrides& overrides, std::vector<EntityStart>* entities,
+                                       std::vector<LinkStart>* links, std::vector<ProductState>* products)
+{
+    EntityStart entity;
+    LinkStart link;
+    ProductState product;
+    for (const StartValue& start : overrides.starts) {
+        std::optional<std::string> refused;
+        if (start.scope == StartValue::Scope::Settings) {
+            Settings s;
+            refused = attributes::setSettingsNumber(s, start.attribute, start.value);
+            if (refused) return refused;
+            continue;
+        }
+        const uint32_t e = findEntity(t, start.entity);
+        if (e == NoIndex) return "no entity " + describe(start.entity);
+        switch (start.scope) {
+        case StartValue::Scope::Entity:
+            refused = attributes::setEntityNumber(entities ? (*entities)[e] : entity, t.entities[e].kind, start.attribute,
+                                                  start.value);
+            break;
+        case StartValue::Scope::Link: {
+            const uint32_t j = findLink(t, e, start.part);
+            if (j == NoIndex) return "no link \"" + start.part + "\" of " + describe(start.entity);
+            refused = attributes::setLinkNumber(links ? (*links)[j] : link, start.attribute, start.value);
+            break;
+        }
+        case StartValue::Scope::Product: {
+            const uint32_t k = findProduct(t, e, start.part);
+            if (k == NoIndex) return "no product \"" + start.part + "\" of " + describe(start.entity);
+            refused = attributes::setProductNumber(products ? (*products)[k] : product, start.attribute, start.value);
+            break;
+        }
+        case StartValue::Scope::Settings: break;
+        }
+        if (refused) return *refused + " (" + describe(start.entity) + ")";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int32_t CompiledModel::periodCount(const RunOverrides& overrides) const
+{
+    return periodsOf(*tables_, settingsOf(*tables_, overrides).DataYears);
+}
+
+std::optional<std::string> checkOverrides(const CompiledModel& model, const RunOverrides& overrides)
+{
+    const CompiledTables& t = model.tables();
+    if (auto refused = applyStarts(t, overrides, nullptr, nullptr, nullptr)) return refused;
+    const double bytes = static_cast<double>(model.periodCount(overrides)) * t.columnCount * sizeof(double);
+    if (bytes > memoryBudgetBytes())
+        return "a run of " + std::to_string(model.periodCount(overrides)) + " periods needs " +
+               std::to_string(static_cast<long long>(bytes / 1e6)) + " MB, more than half of this machine's memory";
+    for (const SeriesShock& shock : overrides.shocks) {
+        const uint32_t e = findEntity(t, shock.entity);
+        if (e == NoIndex) return "no entity " + describe(shock.entity);
+        const std::optional<SeriesKey> key = keyNamed(shock.series);
+        if (!key || !(isInputSeries(*key) || isCarriedRate(*key)))
+            return "\"" + shock.series +
+                   "\" cannot be held at a value: only PopulationGrowth, Inflation, WelfareInput and the carried rates "
+                   "TaxRate, StabilityPercent, StabilityTaxRate, ProfitMargin, InvestmentRate";
+        if (t.entities[e].column[static_cast<std::size_t>(*key)] == t.columnCount - 1)
+            return "no rule of " + describe(shock.entity) + " reads \"" + shock.series + "\"";
+        if (isCarriedRate(*key) && t.entities[e].kind == EntityKind::Government && *key == SeriesKey::TaxRate)
+            return "a government carries no \"TaxRate\"";
+        if (shock.from < 0 || (shock.to >= 0 && shock.to < shock.from))
+            return "the window " + std::to_string(shock.from) + ".." + std::to_string(shock.to) + " of \"" + shock.series +
+                   "\" is empty or starts before period 0";
+    }
+    return std::nullopt;
+}
+
+RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides) : t(tables)
+{
+    const Settings settings = settingsOf(t, overrides);
+    n = periodsOf(t, settings.DataYears);
+    startMaxCash = settings.MaxCash;
+    const int32_t perYear = periodsPerYear(t.timescale);
+    const double step = perYear > 0 ? 1.0 / perYear : 1;
+    timeAxis.resize(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) timeAxis[static_cast<std::size_t>(i)] = i * step;
+
+    entityStart.reserve(t.entities.size());
+    for (const CompiledEntity& e : t.entities) entityStart.push_back(e.start);
+    linkStart.reserve(t.links.size());
+    for (const CompiledLink& l : t.links) linkStart.push_back(l.start);
+    products.reserve(t.products.size());
+    for (const CompiledProduct& p : t.products) products.push_back({p.start.UnitPrice, p.start.WageRate, p.start.LabourRate, 0, 0});
+    inputRatio.reserve(t.inputs.size());
+    for (const CompiledInput& input : t.inputs) inputRatio.push_back(input.ProductRatio);
+    applyStarts(t, overrides, &entityStart, &linkStart, &products);
+
+    linkAmounts.assign(t.links.size(), 0.0);
+    countStartedAt.assign(t.entities.size(), 0);
+    settledInFullAt.assign(t.entities.size(), 0);
+    rateShocks.resize(t.entities.size());
+    hasConstantFlows.assign(t.entities.size(), 0);
+    for (std::size_t j = 0; j < t.links.size(); ++j)
+        if (linkStart[j].UseConstant) hasConstantFlows[t.links[j].owner] = 1;
+
+    width = t.columnCount;
+    memory = RunMemory(static_cast<std::size_t>(n) * width * sizeof(double));
+    values = static_cast<double*>(memory.data());
+}
+
+void setUpRows(RunState& run, const RunOverrides& overrides)
+{
+    const CompiledTables& t = run.t;
+    const std::size_t n = static_cast<std::size_t>(run.n);
+    // What the model gives; the rest of the block is zeros already.
+    for (const std::vector<ResultSeries>& list : t.series)
+        for (const ResultSeries& s : list) {
+            if (s.column == NoIndex) continue;
+            const std::size_t held = std::min(n, s.values.size());
+            for (std::size_t k = 0; k < held; ++k) run.at(s.column, k) = s.values[k];
+        }
+    for (std::size_t j = 0; j < t.links.size(); ++j) {
+        const std::vector<double>& flow = t.loadedFlows[j];
+        const std::size_t held = std::min(n, flow.size());
+        for (std::size_t k = 0; k < held; ++k) run.at(t.links[j].flowColumn, k) = flow[k];
+    }
+
+    using K = SeriesKey;
+    for (std::size_t ei = 0; ei < t.entities.size(); ++ei) {
+        const CompiledEntity& e = t.entities[ei];
+        const EntityStart& s = run.entityStart[ei];
+        run.of(e, K::Balance, 0) = s.Balance;
+        run.of(e, K::Count, 0) = s.Count;
+        run.of(e, K::StabilityTaxRate, 0) = s.StabilityTaxRate;
+        run.of(e, K::StabilityPercent, 0) = s.StabilityPercent;
+        switch (e.kind) {
+        case EntityKind::Consumer:
+            run.of(e, K::Price, 0) = 0;
+            run.of(e, K::TaxRate, 0) = s.TaxRate;
+            break;
+        case EntityKind::Producer:
+            run.of(e, K::TaxRate, 0) = s.TaxRate;
+            run.of(e, K::ProductPrice, 0) = 0;
+            run.of(e, K::ProfitMargin, 0) = s.ProfitMargin;
+            run.of(e, K::InvestmentRate, 0) = s.InvestmentRate;
+            break;
+        case EntityKind::Government: run.of(e, K::TotalCash, 0) = s.MaxCash; break;
+        }
+        for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j)
+            if (run.linkStart[j].UseConstant) run.at(t.links[j].flowColumn, 0) = run.linkStart[j].LinkValue;
+    }
+
+    for (const SeriesShock& shock : overrides.shocks) {
+        const uint32_t e = findEntity(t, shock.entity);
+        const SeriesKey key = *keyNamed(shock.series);
+        const uint32_t column = t.entities[e].column[static_cast<std::size_t>(key)];
+        const std::size_t last = shock.to < 0 ? n - 1 : std::min(n - 1, static_cast<std::size_t>(shock.to));
+        if (isInputSeries(key)) {
+            for (std::size_t k = static_cast<std::size_t>(shock.from); k <= last && k < n; ++k) run.at(column, k) = shock.value;
+            continue;
+        }
+        run.rateShocks[e].push_back({column, shock.from, shock.to, shock.value, run.at(column, 0)});
+        if (shock.from == 0) run.at(column, 0) = shock.value;
+    }
+}

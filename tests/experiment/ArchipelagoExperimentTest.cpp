@@ -1,0 +1,136 @@
+#include "CBrennicDoc.h"
+#include "ExperimentCheck.h"
+#include "ExperimentReader.h"
+#include "ExperimentRunner.h"
+#include "ExperimentTestSupport.h"
+#include "NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Archipelago = std::string(BRENNIC_EXAMPLES) + "/archipelago.xml";
+
+// One data row of the tidy CSV, by the cells the tests look at.
+struct Row {
+    std::string scenario;
+    int period = 0;
+    std::string government, entity, series, value;
+};
+
+// Reads an experiment over the archipelago and runs it; the rows of its CSV.
+std::vector<Row> runStudy(const fs::path& folder, const std::string& body, unsigned jobs = 1,
+                          std::string* bytes = nullptr)
+{
+    fs::copy_file(Archipelago, folder / "archipelago.xml", fs::copy_options::overwrite_existing);
+    writeText(folder / "study.xml", "<Experiment Model=\"archipelago.xml\">\n" + body + "</Experiment>\n");
+    auto read = readExperiment((folder / "study.xml").string());
+    if (auto* reason = std::get_if<std::string>(&read)) throw std::runtime_error(*reason);
+    const Experiment& experiment = std::get<Experiment>(read);
+    std::string failure;
+    auto model = loadExperimentModel(experiment.modelPath, failure);
+    if (!model) throw std::runtime_error(failure);
+    if (auto problem = checkExperiment(experiment, *model)) throw std::runtime_error(*problem);
+    ExperimentSettings settings;
+    settings.jobs = jobs;
+    settings.out = (folder / "out.csv").string();
+    std::ostringstream out, err;
+    if (auto problem = runExperiment(experiment, *model, settings, out, err)) throw std::runtime_error(*problem);
+    const std::string text = readText(folder / "out.csv");
+    if (bytes) *bytes = text;
+    // No name in the archipelago holds a comma, so the cells split at commas; the
+    // sweeps' columns come between the scenario and the period.
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    const std::size_t columns = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    const std::size_t period = columns - (line.find(",delta") != std::string::npos ? 8 : 7);
+    std::vector<Row> rows;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::istringstream cellText(line);
+        for (std::string cell; std::getline(cellText, cell, ',');) cells.push_back(cell);
+        rows.push_back({cells[1], std::stoi(cells[period]), cells[period + 2], cells[period + 3], cells[period + 5],
+                        cells[period + 6]});
+    }
+    return rows;
+}
+
+TEST(ArchipelagoExperiment, aRunWithTheModelsOwnValuesIsThePlainRun)
+{
+    const fs::path folder = scratchFolder("plain");
+    const std::vector<Row> rows = runStudy(folder, "<Output Series=\"Balance,Count,FarmWages,TaxRate,TotalCash\"/>\n");
+    CBrennicDoc document;
+    document.onNewDocument();
+    ASSERT_TRUE(document.open(Archipelago).ok);
+    ASSERT_FALSE(rows.empty());
+    std::size_t compared = 0;
+    for (const Row& row : rows) {
+        TalvorEntity* entity = row.government == row.entity ? document.findGovernment(row.entity)
+                                                            : document.findEntity(row.government, row.entity);
+        ASSERT_NE(entity, nullptr) << row.entity;
+        const TalvorEntityDataTimeSeries& series = entity->findSeries(row.series);
+        ASSERT_LT(static_cast<std::size_t>(row.period), series.Values.size()) << row.entity << "@" << row.series;
+        EXPECT_EQ(row.value, formatGeneral6(series.Values[static_cast<std::size_t>(row.period)]))
+            << row.entity << "@" << row.series << " period " << row.period;
+        ++compared;
+    }
+    EXPECT_EQ(compared, rows.size());
+}
+
+TEST(ArchipelagoExperiment, aShockChangesNothingBeforeItsWindowAndACarriedRateComesBackAfterIt)
+{
+    const fs::path folder = scratchFolder("shock");
+    const std::vector<Row> rows =
+        runStudy(folder,
+                 "<Output Series=\"Balance,TaxRate,TotalCash,WelfareInput\"/>\n"
+                 "<Scenario Name=\"base\"/>\n"
+                 "<Scenario Name=\"shocked\">\n"
+                 "  <Shock Target=\"Nordia/Townsfolk\" Series=\"TaxRate\" From=\"30\" To=\"60\" Value=\"0.25\"/>\n"
+                 "  <Shock Target=\"Nordia/Townsfolk\" Series=\"WelfareInput\" From=\"70\" To=\"72\" Value=\"5\"/>\n"
+                 "</Scenario>\n");
+    std::map<std::tuple<int, std::string, std::string>, std::string> base;
+    for (const Row& row : rows)
+        if (row.scenario == "base") base[{row.period, row.entity, row.series}] = row.value;
+    bool changedInside = false, changedAfter = false;
+    for (const Row& row : rows) {
+        if (row.scenario != "shocked") continue;
+        const std::string& same = base.at({row.period, row.entity, row.series});
+        if (row.period < 30) EXPECT_EQ(row.value, same) << row.entity << "@" << row.series << " " << row.period;
+        if (row.entity != "Townsfolk") {
+            changedInside = changedInside || (row.period >= 30 && row.period <= 60 && row.value != same);
+            changedAfter = changedAfter || (row.period > 60 && row.value != same);
+            continue;
+        }
+        if (row.series == "TaxRate") {
+            // Held inside the window; afterwards the rate it held before, 0.12 from the file.
+            EXPECT_EQ(row.value, row.period >= 30 && row.period <= 60 ? "0.25" : "0.12") << row.period;
+        }
+        if (row.series == "WelfareInput" && (row.period < 70 || row.period > 72)) {
+            EXPECT_EQ(row.value, same) << "an input series holds the file's values outside its window";
+        }
+    }
+    EXPECT_TRUE(changedInside) << "the shock reaches the rest of the economy";
+    EXPECT_TRUE(changedAfter) << "and its effect lasts through the economy";
+}
+
+TEST(ArchipelagoExperiment, theSameBytesOnOneThreadAndOnSeveral)
+{
+    const fs::path folder = scratchFolder("threads");
+    const std::string body = "<Scenario Name=\"base\"/>\n"
+                             "<Scenario Name=\"calm\"><Set Target=\"Nordia\" Attribute=\"StabilityPercent\" Value=\"0\"/></Scenario>\n"
+                             "<Sweep Target=\"Nordia/Farm\" Attribute=\"TaxRate\" Values=\"0.1,0.2,0.3\"/>\n"
+                             "<Sweep Target=\"Sudmark\" Link=\"WelfareMiners\" Attribute=\"Rate\" Values=\"0.5,1\"/>\n";
+    std::string one, three;
+    runStudy(folder, body, 1, &one);
+    runStudy(folder, body, 3, &three);
+    EXPECT_EQ(one, three);
+    EXPECT_NE(one.find("\n12,calm,0.3,1,0,0,Nordia,Nordia,Government,Balance,"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "ExperimentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+FormulaModel::FormulaModel(int periods) : periods_(periods)
+{
+    entities_.push_back({EntityKind::Government, {"", "G"}, {"Balance", "Count", "TotalCash"}});
+    entities_.push_back({EntityKind::Producer, {"G", "P"}, {"Balance", "Count", "TaxRate", "Wages"}});
+    entities_.push_back({EntityKind::Consumer, {"G", "C"}, {"Balance", "Count", "TaxRate"}});
+}
+
+std::optional<std::string> FormulaModel::check(const RunOverrides& overrides) const
+{
+    for (const StartValue& start : overrides.starts) {
+        if (start.attribute == "Bogus") return "no attribute \"Bogus\"";
+        if (start.scope == StartValue::Scope::Settings && start.value < 1) return "too few years";
+        if (start.scope != StartValue::Scope::Settings && start.entity.name != "G" && start.entity.name != "P"
+            && start.entity.name != "C")
+            return "no such entity";
+    }
+    return std::nullopt;
+}
+
+RunResult FormulaModel::run(const RunOverrides& overrides, const std::vector<OutputRow>& rows) const
+{
+    double sum = 0;
+    int periods = periods_;
+    for (const StartValue& start : overrides.starts) {
+        if (start.scope == StartValue::Scope::Settings) periods = static_cast<int>(start.value);
+        else sum += start.value;
+    }
+    RunResult result;
+    for (int i = 0; i < periods; ++i) result.years.push_back(0.5 * i);
+    for (const OutputRow& row : rows) {
+        const std::vector<std::string>& names = entities_[row.entity].series;
+        const auto place = static_cast<double>(std::find(names.begin(), names.end(), row.series) - names.begin());
+        std::vector<double> values;
+        for (int i = 0; i < periods; ++i) {
+            double value = i + place / 10 + sum + static_cast<double>(row.entity) * 100;
+            for (const SeriesShock& shock : overrides.shocks) {
+                if (shock.series == row.series && i >= shock.from && (shock.to < 0 || i <= shock.to)) value = shock.value;
+            }
+            values.push_back(value);
+        }
+        result.rows.push_back(std::move(values));
+    }
+    return result;
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::filesystem::path scratchFolder(const std::string& name)
+{
+    auto folder = std::filesystem::path(::testing::TempDir()) / ("brennic-experiment-" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}

@@ -1,0 +1,211 @@
+// A run as a value: overrides, results that leave the economy alone, stopping, and many
+// runs of one compiled model on several threads at once.
+
+#include "DenseEconomy.h"
+#include "ModelAttributes.h"
+#include "ModelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct LoadedDenseEconomy {
+    TalvorEconomy economy;
+    LoadedDenseEconomy(double years = 12)
+    {
+        buildDenseEconomy(economy);
+        economy.DataYears = years;
+        economy.captureLoadedState();
+    }
+};
+
+std::vector<EntityResults> resultsOf(const ModelRun& run)
+{
+    std::vector<EntityResults> all;
+    for (std::size_t e = 0; e < run.entityCount(); ++e) all.push_back(run.entity(e));
+    return all;
+}
+
+// Bit for bit, NaNs included.
+bool same(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::memcmp(&a[k], &b[k], sizeof(double)) != 0) return false;
+    return true;
+}
+
+void expectSame(const std::vector<EntityResults>& a, const std::vector<EntityResults>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t e = 0; e < a.size(); ++e) {
+        ASSERT_EQ(a[e].series.size(), b[e].series.size()) << a[e].name;
+        for (std::size_t s = 0; s < a[e].series.size(); ++s)
+            EXPECT_TRUE(same(a[e].series[s].values, b[e].series[s].values)) << a[e].name << " " << a[e].series[s].name;
+        ASSERT_EQ(a[e].flows.size(), b[e].flows.size());
+        for (std::size_t f = 0; f < a[e].flows.size(); ++f)
+            EXPECT_TRUE(same(a[e].flows[f].values, b[e].flows[f].values)) << a[e].name << " " << a[e].flows[f].name;
+    }
+}
+
+std::vector<double> seriesOf(const ModelRun& run, const EntityName& name, std::string_view series)
+{
+    return run.series(*run.findEntity(name), series);
+}
+
+RunOverrides taxed(double rate)
+{
+    RunOverrides o;
+    o.starts.push_back({StartValue::Scope::Entity, {"G", "C"}, "", "TaxRate", rate});
+    return o;
+}
+
+}  // namespace
+
+TEST(ModelRun, givesTheDocumentsRunWithoutTouchingTheEconomyAndRepeatsItBitForBit)
+{
+    LoadedDenseEconomy loaded;
+    TalvorEconomy& economy = loaded.economy;
+    economy.runSimulation();
+    const std::vector<double> balance = economy.consumers["G"]["C"].Data.getSeries("Balance").Values;
+
+    const std::shared_ptr<const CompiledModel> compiled = economy.compiledModel();
+    EXPECT_EQ(compiled, economy.compiledModel()) << "compiled once per load";
+    ModelRun first(compiled);
+    first.run();
+    ModelRun changed(compiled, taxed(0.5));
+    changed.run();
+    ModelRun again(compiled);
+    again.run();
+    expectSame(resultsOf(first), resultsOf(again));
+    EXPECT_EQ(seriesOf(first, {"G", "C"}, "Balance"), balance);
+    EXPECT_NE(seriesOf(changed, {"G", "C"}, "Balance"), balance);
+    EXPECT_EQ(economy.consumers["G"]["C"].Data.getSeries("Balance").Values, balance);
+    EXPECT_EQ(first.maxTotalCash(), economy.MaxTotalCash);
+    EXPECT_EQ(first.timeAxis(), economy.TimeAxis);
+
+    // Results come in the export's order: governments, producers, consumers.
+    EXPECT_EQ(first.entity(0).kind, EntityKind::Government);
+    EXPECT_EQ(first.entity(first.entityCount() - 1).kind, EntityKind::Consumer);
+    EXPECT_FALSE(first.findEntity({"G", "Nobody"}));
+}
+
+TEST(ModelRun, aStartValueGivesWhatTheSameChangeToTheModelGives)
+{
+    LoadedDenseEconomy overridden;
+    ModelRun run(overridden.economy.compiledModel(), [] {
+        RunOverrides o = taxed(0.3);
+        o.starts.push_back({StartValue::Scope::Link, {"G", "C"}, "Save", "Value", 0.6});
+        o.starts.push_back({StartValue::Scope::Product, {"G", "P"}, "Bread", "UnitPrice", 2.5});
+        o.starts.push_back({StartValue::Scope::Settings, {}, "", "DataYears", 5});
+        return o;
+    }());
+    run.run();
+    EXPECT_EQ(run.periodCount(), 5);
+
+    LoadedDenseEconomy changed;
+    TalvorEconomy& economy = changed.economy;
+    ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Entity, {"G", "C"}, "", "TaxRate", 0.3}), std::nullopt);
+    ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Link, {"G", "C"}, "Save", "Value", 0.6}), std::nullopt);
+    ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Product, {"G", "P"}, "Bread", "UnitPrice", 2.5}),
+              std::nullopt);
+    ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Settings, {}, "", "DataYears", 5}), std::nullopt);
+    EXPECT_EQ(economy.consumers["G"]["C"].TaxRate, 0.3);
+    EXPECT_EQ(economy.producers["G"]["P"].Data.Products["Bread"].LoadedUnitPrice, 2.5);
+    economy.runSimulation();
+    ModelRun plain(economy.compiledModel());
+    plain.run();
+    expectSame(resultsOf(run), resultsOf(plain));
+    EXPECT_EQ(seriesOf(run, {"G", "C"}, "Balance"), economy.consumers["G"]["C"].Data.getSeries("Balance").Values);
+}
+
+TEST(ModelRun, overridesItCannotTakeAreRefusedWithAMessageNamingThem)
+{
+    LoadedDenseEconomy loaded;
+    const std::shared_ptr<const CompiledModel> compiled = loaded.economy.compiledModel();
+    auto refusal = [&](RunOverrides o) { return checkOverrides(*compiled, o).value_or("accepted"); };
+    auto start = [](StartValue::Scope scope, EntityName e, std::string part, std::string attribute) {
+        RunOverrides o;
+        o.starts.push_back({scope, std::move(e), std::move(part), std::move(attribute), 1});
+        return o;
+    };
+    auto shock = [](EntityName e, std::string series, int32_t from, int32_t to) {
+        RunOverrides o;
+        o.shocks.push_back({std::move(e), std::move(series), from, to, 1});
+        return o;
+    };
+    using S = StartValue::Scope;
+    EXPECT_EQ(refusal(start(S::Entity, {"G", "Nobody"}, "", "Balance")), "no entity \"Nobody\" of government \"G\"");
+    EXPECT_EQ(refusal(start(S::Entity, {"", "Nobody"}, "", "Balance")), "no entity government \"Nobody\"");
+    EXPECT_NE(refusal(start(S::Link, {"G", "C"}, "Nope", "Rate")).find("no link \"Nope\""), std::string::npos);
+    EXPECT_NE(refusal(start(S::Product, {"G", "P"}, "Cake", "UnitPrice")).find("no product \"Cake\""), std::string::npos);
+    EXPECT_NE(refusal(start(S::Entity, {"G", "C"}, "", "Mood")).find("no entity attribute \"Mood\""), std::string::npos);
+    EXPECT_NE(refusal(start(S::Entity, {"G", "C"}, "", "Name")).find("only its numbers"), std::string::npos);
+    EXPECT_NE(refusal(start(S::Link, {"G", "C"}, "Save", "LinkTo")).find("only its numbers"), std::string::npos);
+    EXPECT_NE(refusal(start(S::Entity, {"", "G"}, "", "TaxRate")).find("not read for a government"), std::string::npos);
+    EXPECT_NE(refusal(shock({"G", "C"}, "Balance", 1, 2)).find("cannot be held"), std::string::npos);
+    EXPECT_NE(refusal(shock({"G", "C"}, "Inflation", 1, 2)).find("no rule"), std::string::npos);
+    EXPECT_NE(refusal(shock({"G", "C"}, "TaxRate", 3, 2)).find("window"), std::string::npos);
+    EXPECT_EQ(refusal(shock({"G", "C"}, "TaxRate", 1, 2)), "accepted");
+    EXPECT_THROW(ModelRun(compiled, start(S::Entity, {"G", "C"}, "", "Mood")), RunOverridesRefused);
+    RunOverrides huge;
+    huge.starts.push_back({S::Settings, {}, "", "DataYears", 1e9});
+    EXPECT_NE(refusal(huge), "accepted");
+}
+
+TEST(ModelRun, heldSeriesKeepTheirValueOverTheWindowThenInputsAndRatesGoOn)
+{
+    LoadedDenseEconomy loaded;
+    RunOverrides o;
+    o.shocks.push_back({{"H", "D"}, "PopulationGrowth", 1, 2, 10});
+    o.shocks.push_back({{"G", "C"}, "TaxRate", 2, 4, 0.9});
+    o.shocks.push_back({{"G", "P"}, "ProfitMargin", 0, -1, 0.25});
+    ModelRun run(loaded.economy.compiledModel(), o);
+    run.run();
+    // The file gives D's growth as 1, -2, 3 and nothing after.
+    EXPECT_EQ(seriesOf(run, {"H", "D"}, "PopulationGrowth"), (std::vector<double>{1, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const std::vector<double> tax = seriesOf(run, {"G", "C"}, "TaxRate");
+    EXPECT_EQ(tax, (std::vector<double>{0.1, 0.1, 0.9, 0.9, 0.9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}));
+    for (double margin : seriesOf(run, {"G", "P"}, "ProfitMargin")) EXPECT_EQ(margin, 0.25);
+}
+
+TEST(ModelRun, aProgressThatSaysStopEndsTheRunAndTheDocumentKeepsItsLastWholeRun)
+{
+    LoadedDenseEconomy loaded;
+    ModelRun run(loaded.economy.compiledModel());
+    EXPECT_THROW(run.run([](int32_t period, int32_t) { return period < 3; }), RunCancelled);
+    EXPECT_EQ(run.periodsRun(), 3);
+    EXPECT_FALSE(run.finished());
+}
+
+// One compiled model, several threads, each with its own overrides: each run must give
+// what the same run gives alone.
+TEST(ModelRun, runsOfOneCompiledModelOnSeveralThreadsEachGiveTheirOwnRun)
+{
+    LoadedDenseEconomy loaded(30);
+    const std::shared_ptr<const CompiledModel> compiled = loaded.economy.compiledModel();
+    const std::vector<double> rates = {0.05, 0.1, 0.2, 0.4};
+    std::vector<std::vector<EntityResults>> alone;
+    for (double rate : rates) {
+        ModelRun run(compiled, taxed(rate));
+        run.run();
+        alone.push_back(resultsOf(run));
+    }
+    std::vector<std::vector<EntityResults>> together(rates.size());
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < rates.size(); ++k)
+        threads.emplace_back([&, k] {
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                ModelRun run(compiled, taxed(rates[k]));
+                run.run();
+                together[k] = resultsOf(run);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < rates.size(); ++k) expectSame(together[k], alone[k]);
+}
