@@ -14,6 +14,7 @@
 #include "CustomizeDialog.h"
 #include "DocumentCommands.h"
 #include "MessageBoxes.h"
+#include "ModelEditor.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -63,6 +64,7 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
     moneyFlows_->toggleViewAction()->setData(CommandId::MoneyFlowsPane);
     actions_[CommandId::MoneyFlowsPane] = moneyFlows_->toggleViewAction();
     connect(commands_.get(), &DocumentCommands::documentChanged, moneyFlows_, &MoneyFlowsPane::refresh);
+    createModelEditor();
     createActions();
     createMenus();
     createToolBar();
@@ -252,6 +254,7 @@ void CMainFrame::createViewMenu()
     viewMenu_->addAction(action(CommandId::ViewEntityRelationship));
     viewMenu_->addAction(action(CommandId::ViewTimeGraph));
     viewMenu_->addAction(action(CommandId::MoneyFlowsPane));
+    viewMenu_->addAction(action(CommandId::ModelEditorPane));
     viewMenu_->addSeparator();
     // Filled once the toolbar and panes exist, so their toggles can be listed.
     QMenu* bars = viewMenu_->addMenu(tr("&Toolbars and Docking Windows"));
@@ -336,6 +339,29 @@ void CMainFrame::createDocks()
 
     connect(fileView_->explorerMenu()->actions().constFirst(), &QAction::triggered, view_,
             qOverload<>(&QWidget::update));
+}
+
+void CMainFrame::createModelEditor()
+{
+    modelEditor_ = new ModelEditor(document_, *commands_, messages_, this);
+    addDockWidget(Qt::RightDockWidgetArea, modelEditor_);
+    QAction* toggle = modelEditor_->toggleViewAction();
+    toggle->setData(CommandId::ModelEditorPane);
+    actions_[CommandId::ModelEditorPane] = toggle;
+
+    connect(fileView_->tree(), &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        while (item && item->parent())
+            item = item->parent();
+        if (const TalvorEntity* entity = CFileView::entityOf(item)) {
+            modelEditor_->showEntity(entity->Kind == EntityKind::Government ? EntityName{{}, entity->Name}
+                                                                            : EntityName{entity->GovName, entity->Name});
+        }
+    });
+    connect(commands_.get(), &DocumentCommands::modelReplaced, modelEditor_, &ModelEditor::clear);
+    connect(commands_.get(), &DocumentCommands::modelEdited, this, [this] {
+        modelEditor_->refreshValues();
+        view_->update();
+    });
 }
 
 void CMainFrame::readSettings()

@@ -14,6 +14,7 @@ class CPropertiesWnd;
 class DocumentCommands;
 class FileChooser;
 class MessageBoxes;
+class ModelEditor;
 class MoneyFlowsPane;
 class QActionGroup;
 class QLabel;
@@ -44,6 +45,7 @@ public:
     CBrennicView* view() const { return view_; }
     CFileView* fileView() const { return fileView_; }
     CPropertiesWnd* propertiesPane() const { return propertiesPane_; }
+    ModelEditor* modelEditor() const { return modelEditor_; }
     MoneyFlowsPane* moneyFlowsPane() const { return moneyFlows_; }
     QToolBar* standardToolBar() const { return toolBar_; }
     QLabel* messagePane() const { return messagePane_; }
@@ -61,6 +63,7 @@ private:
     void createStatusBar();
     void createDocks();
     void createViewMenu();
+    void createModelEditor();
     void readSettings();
     void writeSettings();
 
@@ -90,6 +93,7 @@ private:
     CBrennicView* view_ = nullptr;
     CFileView* fileView_ = nullptr;
     CPropertiesWnd* propertiesPane_ = nullptr;
+    ModelEditor* modelEditor_ = nullptr;
     MoneyFlowsPane* moneyFlows_ = nullptr;
     std::unique_ptr<DocumentCommands> commands_;
 };

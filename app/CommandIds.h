@@ -11,6 +11,7 @@ enum : int {
     ToggleVisible = 32775,
     SaveModelAs = 32776,
     MoneyFlowsPane = 32800,
+    ModelEditorPane = 32810,
 
     New = 57600,
     Open = 57601,

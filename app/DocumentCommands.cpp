@@ -5,13 +5,18 @@
 #include "FileChooser.h"
 #include "LoadProgress.h"
 #include "MessageBoxes.h"
+#include "ModelAddress.h"
+#include "ModelAttributes.h"
+#include "ModelEdit.h"
 #include "ModelText.h"
 #include "RecentFiles.h"
 #include "ShellLoadObserver.h"
+#include "StartValueReading.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUndoStack>
 #include <QXmlStreamReader>
 
@@ -234,10 +239,10 @@ void DocumentCommands::calculate()
     emit documentChanged();
 }
 
-DocumentCommands::RunEnd DocumentCommands::rerun(const QString& title)
+DocumentCommands::RunEnd DocumentCommands::rerun(const QString& title, bool cancellable)
 {
     BusyScope busy(busy_);
-    LoadProgress progress(&window_, title);
+    LoadProgress progress(&window_, title, cancellable);
     document_.progress = [&progress](int32_t period, int32_t count) { progress.periodSimulated(period, count); };
     RunEnd end = RunEnd::Failed;
     try {
@@ -248,4 +253,42 @@ DocumentCommands::RunEnd DocumentCommands::rerun(const QString& title)
     }
     document_.progress = nullptr;
     return end;
+}
+
+std::optional<QString> DocumentCommands::edit(const StartValue& change)
+{
+    if (busy_)
+        return tr("The model is busy.");
+    const auto before = startValuesBefore(document_, change);
+    if (!before)
+        return tr("%1 names no part of the model.").arg(displayText(formatAddress(change)));
+    if (const auto refused = applyStartValue(document_, change))
+        return displayText(*refused);
+    const RunEnd end = rerun(tr("Applying the edit"));
+    if (end != RunEnd::Completed) {
+        for (const StartValue& value : *before)
+            applyStartValue(document_, value);
+        emit modelEdited();
+        return end == RunEnd::Cancelled ? tr("The edit was cancelled; the model is as it was.")
+                                        : tr("The edit was taken back, as the simulation stopped.");
+    }
+    undoStack_->push(new ModelEdit(*this, *before, {change},
+                                   tr("Set %1 to %2").arg(displayText(formatAddress(change)),
+                                                          QString::number(change.value, 'g', QLocale::FloatingPointShortest))));
+    emit modelEdited();
+    emit documentChanged();
+    return std::nullopt;
+}
+
+void DocumentCommands::applyAndRun(const std::vector<StartValue>& values)
+{
+    for (const StartValue& value : values) {
+        if (const auto refused = applyStartValue(document_, value)) {
+            reportFailure(tr("%1 could not be set.\n%2").arg(displayText(formatAddress(value)), displayText(*refused)));
+            break;
+        }
+    }
+    rerun(tr("Applying the edit"), false);
+    emit modelEdited();
+    emit documentChanged();
 }

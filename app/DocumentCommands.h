@@ -1,9 +1,12 @@
 #pragma once
 
+#include "RunOverrides.h"
+
 #include <QObject>
 #include <QString>
 
-#include <functional>
+#include <optional>
+#include <vector>
 
 class CBrennicDoc;
 class CFileView;
@@ -40,7 +43,15 @@ public:
     enum class RunEnd { Completed, Cancelled, Failed };
     // Runs the simulation with the progress dialog. Unless it completes, the results from
     // before stay; a failure is shown.
-    RunEnd rerun(const QString& title);
+    RunEnd rerun(const QString& title, bool cancellable = true);
+
+    // Sets one number of the model as the model file would give it, through the same
+    // address and function as --set, and runs again: an edit on the undo stack. Returns
+    // why not (refused, or the run cancelled), the model and results then as they were.
+    std::optional<QString> edit(const StartValue& change);
+    // Applies the starting values in order and runs again, without cancel: what Undo and
+    // Redo do. Stops at the first value refused, which is shown.
+    void applyAndRun(const std::vector<StartValue>& values);
 
     // Asks to save unsaved edits before they would be lost; false when the user
     // cancels, and so the command that asked must not go on.
@@ -56,6 +67,8 @@ public:
 signals:
     // The model, its file name or the recent-file list changed.
     void documentChanged();
+    // An edit, its undo or redo has changed the model's numbers and run again.
+    void modelEdited();
     // The model now holds other entities: what points into the registries must let go.
     void modelReplaced();
     void statusMessage(const QString& text);

@@ -30,7 +30,8 @@ int LoadProgress::showAfterMs()
     return showAfter;
 }
 
-LoadProgress::LoadProgress(QWidget* parent, QString title) : parent_(parent), title_(std::move(title))
+LoadProgress::LoadProgress(QWidget* parent, QString title, bool cancellable)
+    : parent_(parent), title_(std::move(title)), cancellable_(cancellable)
 {
     started_.start();
 }
@@ -56,11 +57,12 @@ void LoadProgress::periodSimulated(int32_t period, int32_t periodCount)
     const QString text = period >= periodCount - 1
         ? tr("Simulated period %1 of %2; scaling the results").arg(period).arg(periodCount - 1)
         : tr("Simulating period %1 of %2").arg(period).arg(periodCount - 1);
-    report(text, std::clamp<int32_t>(period, 0, last), last);
+    report(text, std::clamp<int32_t>(period, 0, last), last, true, period);
 }
 
-void LoadProgress::report(const QString& text, int value, int maximum, bool cancellable)
+void LoadProgress::report(const QString& text, int value, int maximum, bool cancellable, int32_t period)
 {
+    cancellable = cancellable && cancellable_;
     if (!dialog_) {
         if (started_.elapsed() < showAfter)
             return;
@@ -87,5 +89,5 @@ void LoadProgress::report(const QString& text, int value, int maximum, bool canc
         sinceEvents_.start();
     }
     if (cancellable && dialog_->wasCanceled())
-        throw RunCancelled();
+        throw RunCancelled(period);
 }

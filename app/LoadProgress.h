@@ -15,7 +15,8 @@ class QWidget;
 // model and results as they were.
 class LoadProgress {
 public:
-    LoadProgress(QWidget* parent, QString title);
+    // Without cancel the dialog has no Cancel button: for work that must run to its end.
+    LoadProgress(QWidget* parent, QString title, bool cancellable = true);
     ~LoadProgress();
     LoadProgress(const LoadProgress&) = delete;
     LoadProgress& operator=(const LoadProgress&) = delete;
@@ -35,10 +36,12 @@ public:
 
 private:
     // Shows the dialog when due, updates it and lets it take the Cancel click.
-    void report(const QString& text, int value, int maximum, bool cancellable = true);
+    // period: the last period that ran, 0 before the run.
+    void report(const QString& text, int value, int maximum, bool cancellable = true, int32_t period = 0);
 
     QWidget* parent_;
     QString title_;
+    bool cancellable_;
     QElapsedTimer started_;
     QElapsedTimer sinceEvents_;
     std::unique_ptr<QProgressDialog> dialog_;

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <exception>
-#include <string>
+#include "ModelRun.h"
 
-// Thrown by a progress report to stop the load or run under way; the document then
-// leaves the model and its results as they were before the command.
-struct RunCancelled : std::exception {
-    const char* what() const noexcept override { return "cancelled"; }
-};
+#include <cstdint>
+#include <string>
 
 // The work of an Open around its periods, as it begins.
 enum class LoadStage { Reading, SettingUp, Listing };
@@ -26,6 +21,7 @@ public:
     virtual void modelAccepted() {}
     // A stage of the load begins.
     virtual void stageStarted(LoadStage stage) { (void)stage; }
-    // A period of the run has been simulated.
+    // A period of the run has been simulated. Throwing RunCancelled from here or from
+    // stageStarted stops the load, and the document keeps the model it had.
     virtual void periodSimulated(int32_t period, int32_t periodCount) { (void)period; (void)periodCount; }
 };

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-// What a run changes of an economy (every series and link flow, the products' running
-// prices and units, the settings the set-up derives), taken before a run so that a run
-// that is cancelled or fails can be undone and the results of the one before it stay.
+// What a stopped run changes of an economy's results: a run puts its values into the
+// series only when it ends, but one that stops clears every scaled series. Taken before a
+// run, so that a run that is cancelled or fails leaves the results of the one before.
 class RunSnapshot {
 public:
     explicit RunSnapshot(TalvorEconomy& economy);
@@ -15,24 +15,13 @@ public:
     void restore();
 
 private:
-    struct SeriesState {
+    struct Scaled {
         TalvorEntityDataTimeSeries* series;
         std::vector<double> values;
-        std::vector<double> scaled;
-        bool visible;
-    };
-    struct ProductState {
-        TalvorProduct* product;
-        double unitPrice, soldUnits, wageRate, labourUnits;
     };
 
     TalvorEconomy& economy_;
-    std::vector<SeriesState> series_;
-    std::vector<ProductState> products_;
-    int32_t timescale_;
-    double dataYears_;
+    std::vector<Scaled> scaled_;
     double maxCash_;
     double maxTotalCash_;
-    std::vector<double> timeAxis_;
-    int32_t periodCount_;
 };

@@ -76,6 +76,7 @@ private slots:
             "  View Entity Relationship|32771|",
             "  View TimeGraph|32772|",
             "  Money Flows|32800|",
+            "  Model Editor|32810|",
             "  -",
             "  > &Toolbars and Docking Windows",
             "    Standard|59392|",

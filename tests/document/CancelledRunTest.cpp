@@ -21,7 +21,7 @@ struct StoppingObserver : LoadObserver {
         if (fail) {
             throw std::runtime_error("stop");
         }
-        throw RunCancelled();
+        throw RunCancelled(period);
     }
 };
 
@@ -57,16 +57,21 @@ TEST(CancelledRun, aCancelledOrFailedCalculateKeepsTheResultsOfTheRunBefore)
     ASSERT_TRUE(document.open(examplePath("archipelago.xml")).ok);
     const std::string before = buildCsv(document);
     const double scale = document.MaxCash;
+    const TalvorEntityDataTimeSeries& drawn = document.governments.begin()->second.Data.Series.at("Balance");
+    const std::vector<double> scaled = drawn.ScaledValues;
+    ASSERT_FALSE(scaled.empty());
 
     StoppingObserver observer;
     stopCalculateAt(document, observer);
     EXPECT_FALSE(document.calculate());
     EXPECT_EQ(buildCsv(document), before);
     EXPECT_EQ(document.MaxCash, scale);
+    EXPECT_EQ(drawn.ScaledValues, scaled) << "the time graph still has the results to draw";
 
     observer.fail = true;
     EXPECT_THROW(document.calculate(), std::runtime_error);
     EXPECT_EQ(buildCsv(document), before);
+    EXPECT_EQ(drawn.ScaledValues, scaled);
 
     document.progress = nullptr;
     EXPECT_TRUE(document.calculate());
