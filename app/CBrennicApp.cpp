@@ -24,8 +24,7 @@ void CBrennicApp::describeApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Brennic"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brennic"));
-    QApplication::setApplicationVersion(
-        QString::fromStdString(brennicVersion() + " (revision " + brennicRevision() + ")"));
+    QApplication::setApplicationVersion(QString::fromStdString(brennicVersionAndRevision()));
     // Lets the desktop match windows to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brennic.Brennic"));
 }
@@ -87,8 +86,6 @@ int CBrennicApp::run(const QStringList& arguments)
         return *answered;
     QCommandLineParser parser;
     describeCommandLine(parser);
-    const QCommandLineOption& timeGraph = timeGraphOption;
-    const QCommandLineOption& screenshot = screenshotOption;
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "brennic: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -98,19 +95,19 @@ int CBrennicApp::run(const QStringList& arguments)
         return 2;
     }
 
-    messages_.setUnattended(parser.isSet(screenshot));
+    messages_.setUnattended(parser.isSet(screenshotOption));
     frame_->show();
-    if (parser.isSet(timeGraph))
+    if (parser.isSet(timeGraphOption))
         frame_->action(CommandId::ViewTimeGraph)->trigger();
     if (!parser.positionalArguments().isEmpty()) {
         const QString model = parser.positionalArguments().constFirst();
-        if (parser.isSet(screenshot) && !frame_->openFile(model))
+        if (parser.isSet(screenshotOption) && !frame_->openFile(model))
             return 1;
-        if (!parser.isSet(screenshot))
+        if (!parser.isSet(screenshotOption))
             QTimer::singleShot(0, frame_.get(), [this, model] { frame_->openFile(model); });
     }
-    if (parser.isSet(screenshot))
-        scheduleScreenshot(parser.value(screenshot));
+    if (parser.isSet(screenshotOption))
+        scheduleScreenshot(parser.value(screenshotOption));
     return QApplication::exec();
 }
 
@@ -121,7 +118,9 @@ void CBrennicApp::scheduleScreenshot(const QString& path)
         frame_->view(), &QOpenGLWidget::frameSwapped, frame_.get(),
         [this, path] {
             QTimer::singleShot(300, frame_.get(), [this, path] {
-                const bool saved = frame_->grab().save(path);
+                QImage picture = frame_->grab().toImage();
+                picture.setText(QStringLiteral("Software"), QString::fromStdString(brennicVersionText()));
+                const bool saved = picture.save(path);
                 if (!saved)
                     std::fprintf(stderr, "brennic: could not write %s\n", qPrintable(path));
                 QApplication::exit(saved ? 0 : 1);

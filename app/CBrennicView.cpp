@@ -2,6 +2,9 @@
 
 #include "CBrennicDoc.h"
 #include "KeyboardMenus.h"
+#include "ChartLines.h"
+#include "NumberText.h"
+#include "TimeGraph.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -10,6 +13,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QWheelEvent>
+
+#include <cstdio>
 
 QSurfaceFormat CBrennicView::surfaceFormat()
 {
@@ -33,6 +38,9 @@ CBrennicView::CBrennicView(CBrennicDoc& document, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(64, 64);
+    frameLog_ = !qEnvironmentVariableIsEmpty("BRENNIC_FRAME_LOG");
+    if (frameLog_)
+        connect(this, &QOpenGLWidget::frameSwapped, this, &CBrennicView::logFrame);
 }
 
 CBrennicView::~CBrennicView()
@@ -85,8 +93,26 @@ void CBrennicView::paintGL()
 {
     const int w = std::max(pixelWidth(), 1);
     const int h = std::max(pixelHeight(), 1);
+    if (frameLog_)
+        paintStarted_.start();
+    logic_.pixelRatio = devicePixelRatioF();
     if (logic_.draw(&document_, w, h, w, h))
         makeOpaque();
+    if (frameLog_) {
+        // Finished, so the time is the drawing's and not only its queueing.
+        context()->functions()->glFinish();
+        drawMs_ = paintStarted_.nsecsElapsed() / 1e6;
+    }
+}
+
+void CBrennicView::logFrame()
+{
+    if (!paintStarted_.isValid())
+        return;
+    const double wholeMs = paintStarted_.nsecsElapsed() / 1e6;
+    fprintf(stderr, "frame %lld %s %dx%d: drawn in %.2f ms, on screen after %.2f ms\n", ++frames_,
+            showsTimeGraph() ? "timegraph" : "diagram", pixelWidth(), pixelHeight(), drawMs_, wholeMs);
+    paintStarted_.invalidate();
 }
 
 // The renderer clears with alpha 0, and the window would blend the frame over the
@@ -127,8 +153,29 @@ void CBrennicView::mouseMoveEvent(QMouseEvent* event)
     const Qt::MouseButtons buttons = event->buttons();
     logic_.mouseMove(at.x(), at.y(), buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton),
                      buttons.testFlag(Qt::MiddleButton));
+    if (showsTimeGraph())
+        emit pointerReading(readingAt(event->position()));
     QOpenGLWidget::mouseMoveEvent(event);
     update();
+}
+
+void CBrennicView::fitTimeGraph()
+{
+    ::fitTimeGraph(logic_, document_.DataYears, std::max(pixelWidth(), 1), std::max(pixelHeight(), 1));
+    update();
+}
+
+QString CBrennicView::readingAt(const QPointF& at) const
+{
+    const double ratio = devicePixelRatioF();
+    const int h = std::max(pixelHeight(), 1);
+    TimeGraphPoint point;
+    // Within about a line's height of the pointer.
+    if (!nearestTimeGraphPoint(logic_, document_, std::max(pixelWidth(), 1), h, at.x() * ratio, h - at.y() * ratio,
+                               12 * ratio, point))
+        return {};
+    return QString::fromStdString(chartEntityAddress(*point.entity) + " " + point.series->Name + ", year " +
+                                  numberText(point.year) + ": " + amountText(point.amount));
 }
 
 void CBrennicView::wheelEvent(QWheelEvent* event)

@@ -4,6 +4,7 @@
 #include "QtContextBinding.h"
 #include "QtKeyState.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
 
 class CBrennicDoc;
@@ -31,6 +32,16 @@ public:
     void setEditMenu(QMenu* menu) { editMenu_ = menu; }
     QMenu* editMenu() const { return editMenu_; }
 
+    // Zooms and pans the time graph so that its whole grid fills the view.
+    void fitTimeGraph();
+    // What the time graph shows nearest to widget position at: entity, series, year and
+    // amount in currency; empty when nothing plotted is near.
+    QString readingAt(const QPointF& at) const;
+
+signals:
+    // The reading under the pointer changed while the time graph is shown.
+    void pointerReading(const QString& text);
+
 protected:
     void initializeGL() override;
     void paintGL() override;
@@ -48,10 +59,16 @@ private:
     void releaseGl();
     void makeOpaque();
     void showKeyboardMenu();
+    void logFrame();
 
     CBrennicDoc& document_;
     QtKeyState keys_;
     QtContextBinding binding_;
     BrennicViewLogic logic_;
     QMenu* editMenu_ = nullptr;
+    // BRENNIC_FRAME_LOG set: every repaint's drawing and whole time go to standard error.
+    bool frameLog_ = false;
+    QElapsedTimer paintStarted_;
+    double drawMs_ = 0;
+    long long frames_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "ModelText.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -81,6 +82,13 @@ CFileView::CFileView(MessageBoxes& messages, QWidget* parent)
             [this] { messages_.inform(this, tr("Brennic"), tr("Properties....")); });
     layout->addWidget(toolbar);
 
+    filter_ = new QLineEdit(inside);
+    filter_->setObjectName(QStringLiteral("ExplorerFilter"));
+    filter_->setPlaceholderText(tr("Filter by entity or series"));
+    filter_->setClearButtonEnabled(true);
+    connect(filter_, &QLineEdit::textChanged, this, &CFileView::applyFilter);
+    layout->addWidget(filter_);
+
     tree_ = new CViewTree(inside);
     layout->addWidget(tree_);
     setWidget(inside);
@@ -90,6 +98,10 @@ CFileView::CFileView(MessageBoxes& messages, QWidget* parent)
     QAction* toggle = explorerMenu_->addAction(tr("Toggle Visible"));
     toggle->setData(CommandId::ToggleVisible);
     connect(toggle, &QAction::triggered, this, &CFileView::toggleVisible);
+    QAction* showTicked = explorerMenu_->addAction(tr("Show Ticked Series"));
+    showTicked->setData(CommandId::ShowTickedSeries);
+    connect(showTicked, &QAction::triggered, this, &CFileView::showTickedSeries);
+    toolbar->addAction(showTicked);
     connect(tree_, &CViewTree::contextMenuWanted, this, &CFileView::showExplorerMenu);
 }
 
@@ -112,6 +124,8 @@ void CFileView::fillEntityTree(CBrennicDoc& document)
         }
     }
     tree_->addTopLevelItems(entities);
+    if (!filter_->text().isEmpty())
+        applyFilter(filter_->text());
 }
 
 QTreeWidgetItem* CFileView::makeEntityItem(TalvorEntity& entity) const
@@ -137,6 +151,38 @@ void CFileView::toggleVisible()
         entity->Visible = checked;
     else if (TalvorEntityDataTimeSeries* series = seriesOf(item))
         series->Visible = checked;
+}
+
+void CFileView::showTickedSeries()
+{
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* top = tree_->topLevelItem(i);
+        if (TalvorEntity* entity = entityOf(top))
+            entity->Visible = top->checkState(0) == Qt::Checked;
+        for (int k = 0; k < top->childCount(); ++k) {
+            const QTreeWidgetItem* child = top->child(k);
+            if (TalvorEntityDataTimeSeries* series = seriesOf(child))
+                series->Visible = child->checkState(0) == Qt::Checked;
+        }
+    }
+}
+
+void CFileView::applyFilter(const QString& text)
+{
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tree_->topLevelItem(i);
+        const bool entityMatches = top->text(0).contains(text, Qt::CaseInsensitive);
+        bool anySeries = false;
+        for (int k = 0; k < top->childCount(); ++k) {
+            QTreeWidgetItem* child = top->child(k);
+            const bool shown = entityMatches || child->text(0).contains(text, Qt::CaseInsensitive);
+            child->setHidden(!shown);
+            anySeries = anySeries || shown;
+        }
+        top->setHidden(!entityMatches && !anySeries);
+        if (!text.isEmpty() && !entityMatches && anySeries)
+            top->setExpanded(true);
+    }
 }
 
 TalvorEntity* CFileView::entityOf(const QTreeWidgetItem* item)

@@ -6,6 +6,7 @@
 class CBrennicDoc;
 class CViewTree;
 class MessageBoxes;
+class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
 class TalvorEntity;
@@ -29,6 +30,12 @@ public:
 
     // Sets the selected item's object Visible from its check box; does not invert it.
     void toggleVisible();
+    // Toggle Visible on every item at once: each object's Visible from its check box.
+    void showTickedSeries();
+    // Shows only the entities whose name holds text, with all their series, and the
+    // series whose name holds it, under their entity (case ignored); empty shows all.
+    void applyFilter(const QString& text);
+    QLineEdit* filterBox() const { return filter_; }
 
     CViewTree* tree() const { return tree_; }
     QMenu* explorerMenu() const { return explorerMenu_; }
@@ -46,5 +53,6 @@ private:
     QIcon entityIcon_;
     QIcon seriesIcon_;
     CViewTree* tree_ = nullptr;
+    QLineEdit* filter_ = nullptr;
     QMenu* explorerMenu_ = nullptr;
 };

@@ -9,6 +9,13 @@
 #include "CFileView.h"
 #include "MoneyFlowsPane.h"
 #include "CPropertiesWnd.h"
+#include "ChartPane.h"
+#include "ExportPictureDialog.h"
+#include "FileChooser.h"
+#include "FileOutput.h"
+#include "FrameRenderer.h"
+#include "LockIndicators.h"
+#include "PngWriter.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "CustomizeDialog.h"
@@ -17,6 +24,10 @@
 #include "ModelEditor.h"
 
 #include <QActionGroup>
+#include <QBuffer>
+#include <QOpenGLContext>
+#include <QChart>
+#include <QChartView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -49,7 +60,7 @@ QString escapeMnemonics(QString text)
 }
 
 CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& messages, QWidget* parent)
-    : QMainWindow(parent), document_(document), messages_(messages), look_(storedLook())
+    : QMainWindow(parent), document_(document), messages_(messages), look_(storedLook()), files_(files)
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowIcon(Artwork::application());
@@ -76,6 +87,7 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
         updateTitle();
         rebuildRecentFiles();
         view_->update();
+        refreshChart();
     });
     connect(&commands_->undoStack(), &QUndoStack::cleanChanged, this, &CMainFrame::updateTitle);
     connect(commands_.get(), &DocumentCommands::statusMessage, this,
@@ -120,6 +132,19 @@ void CMainFrame::createActions()
     connect(addCommand(CommandId::Exit, tr("E&xit")), &QAction::triggered, this, &QWidget::close);
     connect(addCommand(CommandId::Calculate, tr("Calculate")), &QAction::triggered, commands,
             &DocumentCommands::calculate);
+    connect(addCommand(CommandId::ExportPicture, tr("Export Picture...")), &QAction::triggered, this,
+            [this] { chooseAndExportPicture(PictureSource::View); });
+    QAction* fit = addCommand(CommandId::FitTimeGraph, tr("Fit Time Graph"), QKeySequence(Qt::Key_Home));
+    // Home only while the view has the focus, so the explorer's Home still goes to its top.
+    fit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view_->addAction(fit);
+    connect(fit, &QAction::triggered, this, [this] {
+        if (!view_->showsTimeGraph()) {
+            view_->showTimeGraph();
+            updateViewChecks();
+        }
+        view_->fitTimeGraph();
+    });
 
     QAction* relationship = addCommand(CommandId::ViewEntityRelationship, tr("View Entity Relationship"));
     QAction* timeGraph = addCommand(CommandId::ViewTimeGraph, tr("View TimeGraph"));
@@ -212,7 +237,7 @@ void CMainFrame::createMenus()
 {
     fileMenu_ = menuBar()->addMenu(tr("&File"));
     for (int id : {CommandId::New, CommandId::Open, CommandId::Save, CommandId::SaveAs, CommandId::SaveModelAs,
-                   CommandId::ExportCsv})
+                   CommandId::ExportCsv, CommandId::ExportPicture})
         fileMenu_->addAction(action(id));
     fileMenu_->addSeparator();
     recentPlaceholder_ = fileMenu_->addAction(tr("Recent File"));
@@ -253,6 +278,16 @@ void CMainFrame::createViewMenu()
     viewMenu_ = menuBar()->addMenu(tr("&View"));
     viewMenu_->addAction(action(CommandId::ViewEntityRelationship));
     viewMenu_->addAction(action(CommandId::ViewTimeGraph));
+    QAction* cameraLines = addCommand(CommandId::CameraLinesInTimeGraph, tr("Camera Lines in Time Graph"));
+    cameraLines->setCheckable(true);
+    cameraLines->setChecked(view_->logic().cameraLinesInTimeGraph);
+    connect(cameraLines, &QAction::toggled, this, [this](bool shown) {
+        view_->logic().cameraLinesInTimeGraph = shown;
+        view_->update();
+    });
+    viewMenu_->addAction(cameraLines);
+    viewMenu_->addAction(action(CommandId::FitTimeGraph));
+    viewMenu_->addAction(action(CommandId::ChartPane));
     viewMenu_->addAction(action(CommandId::MoneyFlowsPane));
     viewMenu_->addAction(action(CommandId::ModelEditorPane));
     viewMenu_->addSeparator();
@@ -298,6 +333,7 @@ void CMainFrame::createToolBar()
     bars->addAction(toolbarToggle);
     bars->addAction(action(CommandId::FileViewPane));
     bars->addAction(action(CommandId::PropertiesPane));
+    bars->addAction(action(CommandId::ChartPane));
     bars->addSeparator();
     bars->addAction(action(CommandId::Customize));
 }
@@ -307,7 +343,7 @@ void CMainFrame::createStatusBar()
     messagePane_ = new QLabel(tr("Ready"), this);
     messagePane_->setObjectName(QStringLiteral("MessagePane"));
     statusBar()->addWidget(messagePane_, 1);
-    // The toolkit cannot read the lock keys' state, so the indicators stay greyed.
+    // Lit while the lock is on where the window system reports it; greyed elsewhere.
     for (const auto& [name, text] : {std::pair{"IndicatorCaps", "CAP"}, {"IndicatorNum", "NUM"}, {"IndicatorScrl", "SCRL"}}) {
         auto* indicator = new QLabel(QString::fromLatin1(text), this);
         indicator->setObjectName(QString::fromLatin1(name));
@@ -315,7 +351,27 @@ void CMainFrame::createStatusBar()
         indicator->setFrameShadow(QFrame::Sunken);
         indicator->setEnabled(false);
         statusBar()->addPermanentWidget(indicator);
+        lockIndicators_.append(indicator);
     }
+    qApp->installEventFilter(this);
+    updateLockIndicators();
+}
+
+void CMainFrame::updateLockIndicators()
+{
+    const std::optional<LockKeys> keys = lockKeys();
+    const bool lit[] = {keys && keys->caps, keys && keys->num, keys && keys->scroll};
+    for (int i = 0; i < lockIndicators_.size(); ++i)
+        lockIndicators_[i]->setEnabled(lit[i]);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The indicators change with keys pressed anywhere, or elsewhere while the window was away.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease || type == QEvent::ApplicationActivate)
+        updateLockIndicators();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::createDocks()
@@ -337,8 +393,93 @@ void CMainFrame::createDocks()
     propertiesToggle->setData(CommandId::PropertiesPane);
     actions_[CommandId::PropertiesPane] = propertiesToggle;
 
-    connect(fileView_->explorerMenu()->actions().constFirst(), &QAction::triggered, view_,
-            qOverload<>(&QWidget::update));
+    for (QAction* applies : fileView_->explorerMenu()->actions())
+        connect(applies, &QAction::triggered, view_, qOverload<>(&QWidget::update));
+
+    chartPane_ = new ChartPane(this);
+    chartPane_->setMinimumSize(QSize(120, 120));
+    addDockWidget(Qt::BottomDockWidgetArea, chartPane_);
+    resizeDocks({chartPane_}, {220}, Qt::Vertical);
+    QAction* chartToggle = chartPane_->toggleViewAction();
+    chartToggle->setData(CommandId::ChartPane);
+    actions_[CommandId::ChartPane] = chartToggle;
+    for (QAction* applies : fileView_->explorerMenu()->actions())
+        connect(applies, &QAction::triggered, this, &CMainFrame::refreshChart);
+    // A hidden chart is left alone; it catches up when shown.
+    connect(chartToggle, &QAction::toggled, this, [this](bool shown) {
+        if (shown)
+            refreshChart();
+    });
+    connect(chartPane_, &ChartPane::exportRequested, this, [this] { chooseAndExportPicture(PictureSource::Chart); });
+    connect(view_, &CBrennicView::pointerReading, this, [this](const QString& text) {
+        messagePane_->setText(text.isEmpty() ? tr("Ready") : text);
+    });
+}
+
+void CMainFrame::refreshChart()
+{
+    if (chartPane_->isVisible())
+        chartPane_->refresh(document_, document_.DataYears);
+}
+
+std::optional<QString> CMainFrame::exportPicture(PictureSource source, const QString& path, QSize size)
+{
+    const std::string file = path.toStdString();
+    if (source == PictureSource::Chart) {
+        std::unique_ptr<QChart> chart = chartPane_->chartForPicture();
+        const QSize chartSize = size.isValid() ? size : chartPane_->chartView()->size();
+        if (auto problem = writeChartFile(*chart, chartSize, file))
+            return QString::fromStdString(*problem);
+        return std::nullopt;
+    }
+    const QSize viewSize(view_->width() * view_->devicePixelRatioF(), view_->height() * view_->devicePixelRatioF());
+    if (!size.isValid() || size == viewSize) {
+        const QImage frame = view_->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (frame.isNull() || !frame.save(&buffer, "PNG"))
+            return tr("cannot write %1: the view could not be read").arg(path);
+        if (auto problem = writeFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+            return QString::fromStdString(*problem);
+        return std::nullopt;
+    }
+    // Another size: the same view state drawn again off screen, in a context of its own;
+    // a thread may hold only one current context.
+    if (QOpenGLContext* current = QOpenGLContext::currentContext())
+        current->doneCurrent();
+    FrameRenderer frames;
+    if (auto problem = frames.open(size.width(), size.height()))
+        return QString::fromStdString(*problem);
+    copyViewState(view_->logic(), frames.view);
+    const std::optional<Image> picture = frames.render(&document_);
+    if (!picture)
+        return tr("cannot write %1: no frame was drawn").arg(path);
+    if (auto problem = writePng(file, *picture))
+        return QString::fromStdString(*problem);
+    return std::nullopt;
+}
+
+void CMainFrame::chooseAndExportPicture(PictureSource preferred)
+{
+    const QSize viewSize(view_->width() * view_->devicePixelRatioF(), view_->height() * view_->devicePixelRatioF());
+    ExportPictureDialog what(viewSize, preferred == PictureSource::Chart, this);
+    if (what.exec() != QDialog::Accepted)
+        return;
+    const PictureSource source = what.chart() ? PictureSource::Chart : PictureSource::View;
+    FileRequest request{tr("Export Picture"),
+                        source == PictureSource::Chart ? QStringList{tr("PNG picture (*.png)"), tr("SVG picture (*.svg)")}
+                                                       : QStringList{tr("PNG picture (*.png)")},
+                        QStringLiteral("png")};
+    const QString path = files_.saveFile(this, request);
+    if (path.isEmpty())
+        return;
+    if (source == PictureSource::Chart && !chartPane_->isVisible())
+        chartPane_->refresh(document_, document_.DataYears);
+    if (auto problem = exportPicture(source, path, what.size()))
+        messages_.warn(this, tr("Brennic"), *problem);
+    else
+        statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
 }
 
 void CMainFrame::createModelEditor()

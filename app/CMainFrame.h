@@ -6,9 +6,11 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class CBrennicDoc;
 class CBrennicView;
+class ChartPane;
 class CFileView;
 class CPropertiesWnd;
 class DocumentCommands;
@@ -46,14 +48,25 @@ public:
     CFileView* fileView() const { return fileView_; }
     CPropertiesWnd* propertiesPane() const { return propertiesPane_; }
     ModelEditor* modelEditor() const { return modelEditor_; }
+    ChartPane* chartPane() const { return chartPane_; }
+
+    // What "Export Picture..." can write.
+    enum class PictureSource { View, Chart };
+    // Writes the view as it is on screen (PNG; at size when given and different from the
+    // view's) or the chart (PNG or SVG by the name) to path. Nothing on success, else why.
+    std::optional<QString> exportPicture(PictureSource source, const QString& path, QSize size = {});
     MoneyFlowsPane* moneyFlowsPane() const { return moneyFlows_; }
     QToolBar* standardToolBar() const { return toolBar_; }
     QLabel* messagePane() const { return messagePane_; }
     DocumentCommands& commands() const { return *commands_; }
     const RecentFiles& recentFiles() const { return recent_; }
 
+    // Lights CAP, NUM and SCRL from the lock keys' state.
+    void updateLockIndicators();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
@@ -76,6 +89,8 @@ private:
     void showCustomize();
     void printView();
     void cyclePane(int step);
+    void refreshChart();
+    void chooseAndExportPicture(PictureSource preferred);
 
     CBrennicDoc& document_;
     MessageBoxes& messages_;
@@ -90,10 +105,13 @@ private:
     QMenu* editPopup_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    QList<QLabel*> lockIndicators_;
     CBrennicView* view_ = nullptr;
     CFileView* fileView_ = nullptr;
     CPropertiesWnd* propertiesPane_ = nullptr;
     ModelEditor* modelEditor_ = nullptr;
+    ChartPane* chartPane_ = nullptr;
+    FileChooser& files_;
     MoneyFlowsPane* moneyFlows_ = nullptr;
     std::unique_ptr<DocumentCommands> commands_;
 };

@@ -10,6 +10,11 @@ enum : int {
     ExportCsv = 32774,
     ToggleVisible = 32775,
     SaveModelAs = 32776,
+    CameraLinesInTimeGraph = 32801,
+    FitTimeGraph = 32802,
+    ShowTickedSeries = 32803,
+    ExportPicture = 32804,
+    ChartPane = 32805,
     MoneyFlowsPane = 32800,
     ModelEditorPane = 32810,
 

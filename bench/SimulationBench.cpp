@@ -1,6 +1,7 @@
 // Load, simulation, CSV export and drawing of generated models of 100, 1,000 and 10,000
 // entities, each with its speed-up over the figures measured before the fast paths.
 #include "CBrennicDoc.h"
+#include "ModelRun.h"
 #include "ModelFileLoad.h"
 #include "ModelGenerator.h"
 
@@ -25,6 +26,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -177,6 +179,9 @@ void BM_Load(benchmark::State& state)
     watch.report(state, &Baseline::load);
 }
 
+std::vector<double*> bareValues(CBrennicDoc& doc);
+void bareValuePass(const std::vector<double*>& values, std::size_t n);
+
 void BM_Simulation(benchmark::State& state)
 {
     CBrennicDoc doc;
@@ -201,6 +206,17 @@ void BM_Simulation(benchmark::State& state)
         watch.stop();
     }
     doc.progress = nullptr;
+    // The whole run against one bare pass over the same values, timed now on the same
+    // machine, so the figure can be judged however busy the machine is.
+    const std::vector<double*> values = bareValues(doc);
+    Stopwatch bare;
+    for (int k = 0; k < 3; ++k) {
+        bare.start();
+        bareValuePass(values, static_cast<std::size_t>(doc.PeriodCount));
+        bare.stop();
+    }
+    if (bare.mean() > 0) state.counters["whole_per_bare"] = watch.mean() / bare.mean();
+    state.counters["entity_periods_per_s_wall"] = entityPeriods / (watch.mean() / 1000);
     state.counters["entity_periods_per_s"] =
         benchmark::Counter(entityPeriods, benchmark::Counter::kIsIterationInvariantRate);
     if (periodsTimed > 0) state.counters["ms_per_period"] = periodsMs / static_cast<double>(periodsTimed);
@@ -211,10 +227,8 @@ void BM_Simulation(benchmark::State& state)
 // sizes, reading the period before and writing the period, entity by entity in the
 // phases' order. What a run's periods cost can be read against how many such passes their
 // phases amount to, since each series keeps its values apart from the entity's others.
-void BM_BareValuePass(benchmark::State& state)
+std::vector<double*> bareValues(CBrennicDoc& doc)
 {
-    CBrennicDoc doc;
-    if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return;
     const std::size_t n = static_cast<std::size_t>(doc.PeriodCount);
     std::vector<double*> values;
     auto gather = [&](TalvorEntity& e) {
@@ -227,12 +241,60 @@ void BM_BareValuePass(benchmark::State& state)
         for (auto& [gov, group] : *registry)
             for (auto& [name, e] : group) gather(e);
     for (auto& [name, e] : doc.governments) gather(e);
-    for (auto _ : state) {
-        for (std::size_t i = 1; i < n; ++i)
-            for (double* v : values) v[i] += v[i - 1] * 0.0;
-        benchmark::ClobberMemory();
-    }
+    return values;
+}
+
+void bareValuePass(const std::vector<double*>& values, std::size_t n)
+{
+    for (std::size_t i = 1; i < n; ++i)
+        for (double* v : values) v[i] += v[i - 1] * 0.0;
+    benchmark::ClobberMemory();
+}
+
+void BM_BareValuePass(benchmark::State& state)
+{
+    CBrennicDoc doc;
+    if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return;
+    const std::vector<double*> values = bareValues(doc);
+    for (auto _ : state) bareValuePass(values, static_cast<std::size_t>(doc.PeriodCount));
     state.counters["series"] = static_cast<double>(values.size());
+}
+
+// A second run of one compiled model with other overrides, as experiments run it: no
+// compiling, no results into the document. Runs per second over all threads, wall clock.
+void BM_RepeatedRuns(benchmark::State& state)
+{
+    CBrennicDoc doc;
+    if (!openOrFail(doc, modelFile(static_cast<int>(state.range(0))), state)) return;
+    const std::shared_ptr<const CompiledModel> compiled = doc.compiledModel();
+    const int threads = static_cast<int>(state.range(1));
+    // A starting value of the first consumer that changes every run a little.
+    EntityName consumer;
+    for (const auto& [gov, group] : doc.consumers)
+        if (!group.empty()) {
+            consumer = {gov, group.begin()->first};
+            break;
+        }
+    constexpr int runsPerThread = 4;
+    long runs = 0;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (int k = 0; k < runsPerThread; ++k) {
+                    RunOverrides overrides;
+                    overrides.starts.push_back({StartValue::Scope::Entity, consumer, "", "TaxRate", 0.01 * (t * runsPerThread + k)});
+                    ModelRun run(compiled, overrides);
+                    run.run();
+                    benchmark::DoNotOptimize(run.maxTotalCash());
+                }
+            });
+        for (std::thread& w : workers) w.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        runs += threads * runsPerThread;
+    }
+    state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
 }
 
 void BM_CsvExport(benchmark::State& state)
@@ -409,6 +471,7 @@ BENCHMARK(BM_CliCsv)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseM
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Simulation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareValuePass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedRuns)->Args({1000, 1})->Args({1000, 2})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CsvExport)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 #ifdef BRENNIC_BENCH_GRAPHICS
 BENCHMARK(BM_DiagramFirstFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);

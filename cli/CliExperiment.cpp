@@ -3,6 +3,7 @@
 #include "ExperimentCheck.h"
 #include "ExperimentReader.h"
 #include "ExperimentRunner.h"
+#include "OutputPaths.h"
 #include "ShardMerge.h"
 #include "Version.h"
 #if BRENNIC_WITH_MPI
@@ -61,6 +62,16 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
         err << "brennic-cli: " << experiment.path << ":" << experiment.modelLine << ": " << failure << '\n';
         return 1;
     }
+    std::vector<ReadInput> inputs{{experiment.path, "the experiment file", "the experiment"},
+                                  {experiment.modelPath, "the model file", "the model"}};
+    if (!experiment.design.path.empty()) inputs.push_back({experiment.design.path, "the design file", "the design"});
+    std::vector<NamedOutput> outputs;
+    if (command.out) outputs.push_back({"--out", *command.out});
+    if (command.db) outputs.push_back({"--db", *command.db});
+    if (auto clash = checkOutputPaths(inputs, outputs)) {
+        err << "brennic-cli: " << *clash << '\n';
+        return 1;
+    }
     if (auto problem = checkExperiment(experiment, *model)) {
         err << "brennic-cli: " << *problem << '\n';
         return 1;
@@ -94,6 +105,12 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
 
 int runMergeCommand(const MergeCommand& command, std::ostream& err)
 {
+    std::vector<ReadInput> inputs;
+    for (const std::string& part : command.parts) inputs.push_back({part, "a part being merged", "that part"});
+    if (auto clash = checkOutputPaths(inputs, {{"merge", command.out}})) {
+        err << "brennic-cli: " << *clash << '\n';
+        return 1;
+    }
     if (auto problem = mergeShards(command.out, command.parts)) {
         err << "brennic-cli: " << *problem << '\n';
         return 1;

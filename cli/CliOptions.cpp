@@ -63,6 +63,13 @@ std::optional<std::string> setFlowsTable(CliOptions& options, const std::string&
     return std::nullopt;
 }
 
+std::optional<std::string> checkChartSeries(const std::string& text)
+{
+    AddressParse<SeriesAddress> parsed = parseSeriesAddress(text);
+    if (auto* why = std::get_if<std::string>(&parsed)) return "--chart-series: " + *why;
+    return std::nullopt;
+}
+
 // The options of `brennic-cli MODEL.xml`, in the order the usage lists them. An option is
 // declared here once, with its description; the usage text is made from these.
 void addModelOptions(CLI::App& app, CliOptions& o)
@@ -86,6 +93,20 @@ void addModelOptions(CLI::App& app, CliOptions& o)
     addValue(app, "--size", "WxH", "size of those pictures in pixels (default 1024x768)",
              [&o](const std::string& v) { return setPictureSize(o.pictures, v); });
     app.add_flag("--fit-timegraph", o.pictures.fitTimeGraph, "zooms and pans the time graph to fill its picture");
+    addValue(app, "--chart", "FILE", "draws the chart of series in currency, as PNG or SVG by the name",
+             into(o.pictures.chart));
+    app.add_option_function<std::vector<std::string>>(
+           "--chart-series",
+           [&o](const std::vector<std::string>& values) {
+               for (const std::string& v : values) {
+                   if (auto reason = checkChartSeries(v)) throw Refused{*reason};
+                   o.pictures.chartSeries.push_back(v);
+               }
+           },
+           "a series to chart, as ENTITY@Series (repeatable; default: what the time graph shows)")
+        ->type_name("ADDRESS")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option_function<std::vector<std::string>>(
            "--set",
            [&o](const std::vector<std::string>& assignments) {
@@ -299,5 +320,5 @@ std::string cliUsage()
 
 std::string cliVersion()
 {
-    return "brennic-cli " + brennicVersion() + " (revision " + brennicRevision() + ")\n";
+    return "brennic-cli " + brennicVersionAndRevision() + "\n";
 }

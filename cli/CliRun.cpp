@@ -2,9 +2,7 @@
 
 #include "CBrennicDoc.h"
 #include "ModelAddress.h"
-#if __has_include("ModelAttributes.h")
 #include "ModelAttributes.h"
-#endif
 #include "CliAudit.h"
 #include "CliFlows.h"
 #include "CliSummary.h"
@@ -55,7 +53,6 @@ bool writeFlows(const CBrennicDoc& document, const std::optional<std::string>& p
 // every output shows the changed model.
 bool applyStarts(CBrennicDoc& document, const std::vector<StartValue>& starts, std::ostream& err)
 {
-#if __has_include("ModelAttributes.h")
     for (const StartValue& start : starts) {
         if (auto problem = applyStartValue(document, start)) {
             err << "brennic-cli: --set " << formatAddress(start) << ": " << *problem << '\n';
@@ -64,11 +61,6 @@ bool applyStarts(CBrennicDoc& document, const std::vector<StartValue>& starts, s
     }
     document.calculate();
     return true;
-#else
-    (void)document;
-    err << "brennic-cli: --set " << formatAddress(starts.front()) << ": this build cannot change starting values\n";
-    return false;
-#endif
 }
 
 }  // namespace
@@ -79,7 +71,8 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
     for (const auto& [option, path] : {std::pair{"--csv", &options.csv}, {"--save", &options.save},
                                        {"--save-model", &options.saveModel}, {"--flows", &options.flows},
                                        {"--png-diagram", &options.pictures.diagram},
-                                       {"--png-timegraph", &options.pictures.timeGraph}}) {
+                                       {"--png-timegraph", &options.pictures.timeGraph},
+                                       {"--chart", &options.pictures.chart}}) {
         if (*path) {
             outputs.push_back({option, **path});
         }

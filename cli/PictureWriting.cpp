@@ -5,6 +5,10 @@
 #if BRENNIC_WITH_GRAPHICS
 #include "FrameRenderer.h"
 #endif
+#if BRENNIC_WITH_CHART
+#include "ChartPicture.h"
+#endif
+#include "CBrennicDoc.h"
 
 namespace {
 
@@ -26,10 +30,25 @@ bool writeOne(const CBrennicDoc& document, const std::optional<std::string>& pat
     return false;
 }
 
+bool writeChart(const CBrennicDoc& document, const PictureOptions& options, std::ostream& err)
+{
+    if (!options.chart) return true;
+#if BRENNIC_WITH_CHART
+    auto problem = writeChartPicture(document, document.DataYears, options.chartSeries, options.width,
+                                     options.height, *options.chart);
+#else
+    (void)document;
+    std::optional<std::string> problem = "cannot write " + *options.chart + ": built without Qt Charts";
+#endif
+    if (!problem) return true;
+    err << "brennic-cli: " << *problem << '\n';
+    return false;
+}
+
 }  // namespace
 
 bool writePictures(const CBrennicDoc& document, const PictureOptions& options, std::ostream& err)
 {
     return writeOne(document, options.diagram, false, options, err)
-           && writeOne(document, options.timeGraph, true, options, err);
+           && writeOne(document, options.timeGraph, true, options, err) && writeChart(document, options, err);
 }

@@ -53,11 +53,19 @@ env -u LD_LIBRARY_PATH "$cli" "$examples/worked.xml" --summary --csv "$work/inst
 "$build/cli/brennic-cli" "$top/examples/worked.xml" --csv "$work/built.csv" >/dev/null
 cmp -s "$work/installed.csv" "$work/built.csv" || fail "the installed and the built brennic-cli export different CSV"
 [ -s "$work/diagram.png" ] || fail "the installed brennic-cli drew no picture"
+# The installed window opens the example and draws it, on a virtual screen.
+XDG_CONFIG_HOME=$work/config xvfb-run -a -s "-screen 0 1280x1024x24" \
+    env -u LD_LIBRARY_PATH "$usr/bin/brennic" --screenshot "$work/window.png" "$examples/worked.xml" \
+    >"$work/window.log" 2>&1 || { cat "$work/window.log" >&2; fail "the installed brennic could not show $examples/worked.xml"; }
+[ -s "$work/window.png" ] || fail "the installed brennic drew no window"
 
 desktop-file-validate "$share/applications/org.brennic.Brennic.desktop" ||
     fail "the desktop entry does not validate"
 appstreamcli validate --no-net "$share/metainfo/org.brennic.Brennic.metainfo.xml" >"$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log" >&2; fail "the AppStream file does not validate"; }
+# The metadata together with the desktop entry it launches.
+appstreamcli validate-tree --no-net "$root" >"$work/appstream-tree.log" 2>&1 ||
+    { cat "$work/appstream-tree.log" >&2; fail "the installed tree's AppStream data do not validate"; }
 for size in 16x16 32x32 48x48 128x128 256x256 scalable; do
     compgen -G "$share/icons/hicolor/$size/apps/org.brennic.Brennic.*" >/dev/null || fail "no $size icon"
 done
@@ -67,49 +75,63 @@ for page in "$share"/man/man1/brennic-cli.1.gz "$share"/man/man1/brennic.1.gz; d
     [ -z "$warnings" ] || fail "$(basename "$page") formats with warnings: $warnings"
 done
 
-# File types, as a desktop that follows the shared MIME database sees them.
+# File types, as a desktop that follows the shared MIME database sees them: the system's
+# types and the package's in one database, as the package's trigger makes it in /usr/share.
+cp -n /usr/share/mime/packages/*.xml "$share/mime/packages/"
 update-mime-database "$share/mime" >/dev/null 2>&1
 update-desktop-database "$share/applications"
-filetype() {
-    XDG_DATA_HOME=$share XDG_DATA_DIRS=$share:/usr/share XDG_CURRENT_DESKTOP=GNOME \
-        xdg-mime query filetype "$1"
+desktop_env() {
+    XDG_DATA_HOME=$share XDG_DATA_DIRS=$share XDG_CURRENT_DESKTOP=GNOME "$@"
 }
 expect_type() {
     local type
-    type=$(filetype "$1")
+    type=$(desktop_env xdg-mime query filetype "$1")
     [ "$type" = "$2" ] || fail "$1 is taken for ${type:-nothing}, not $2"
 }
 for example in "$examples"/*.xml; do
-    case $(head -c 256 "$example") in
+    case $(head -c 1024 "$example") in
         *"<Experiment"*) expect_type "$example" application/x-brennic-experiment ;;
         *) expect_type "$example" application/x-brennic-model ;;
     esac
 done
 expect_type "$work/saved.xml" application/x-brennic-model
-printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<Experiment Model="m.xml">\n</Experiment>\n' >"$work/experiment.xml"
-expect_type "$work/experiment.xml" application/x-brennic-experiment
-printf '<?xml version="1.0"?>\n<catalog><Settings/></catalog>\n' >"$work/plain.xml"
-expect_type "$work/plain.xml" application/xml
-printf '<SettingsList>\n</SettingsList>\n' >"$work/other.xml"
-expect_type "$work/other.xml" application/xml
-printf '<catalog>\n<Settings/>\n</catalog>\n' >"$work/nested.xml"
-expect_type "$work/nested.xml" application/xml
-printf '\xef\xbb\xbf<Settings Profit="1">\n</Settings>\n' >"$work/marked.xml"
-expect_type "$work/marked.xml" application/x-brennic-model
-opener=$(XDG_DATA_HOME=$share XDG_DATA_DIRS=$share:/usr/share XDG_CURRENT_DESKTOP=GNOME \
-    xdg-mime query default application/x-brennic-model)
+sample() {
+    printf "$2" >"$work/$1"
+    echo "$work/$1"
+}
+expect_type "$(sample declared.xml '<?xml version="1.0"?>\n<!-- a note -->\n<Settings DataYears="1">\n</Settings>\n')" \
+    application/x-brennic-model
+expect_type "$(sample marked.xml '\xef\xbb\xbf<Settings Profit="1">\n</Settings>\n')" application/x-brennic-model
+expect_type "$(sample experiment.xml '<?xml version="1.0" encoding="UTF-8"?>\r\n<Experiment Model="m.xml">\n</Experiment>\n')" \
+    application/x-brennic-experiment
+# Plain XML stays plain: another root, a Settings element that is not the root, and files
+# whose first lines other types' rules claim (a comment, an element named like HTML's).
+expect_type "$(sample other.xml '<SettingsList>\n</SettingsList>\n')" application/xml
+expect_type "$(sample nested.xml '<?xml version="1.0"?>\n<catalog><Settings/></catalog>\n')" application/xml
+expect_type "$(sample commented.xml '<!-- a note -->\n<catalog>\n<Settings/>\n</catalog>\n')" application/xml
+expect_type "$(sample header.xml '<?xml version="1.0"?>\n<doc>\n<header/>\n</doc>\n')" application/xml
+opener=$(desktop_env xdg-mime query default application/x-brennic-model)
 [ "$opener" = org.brennic.Brennic.desktop ] || fail "models open with ${opener:-nothing}, not Brennic"
 
-# The shell completion, loaded as bash-completion loads it.
-completions=$(bash -c '
-    source /usr/share/bash-completion/bash_completion
-    source "$1"
-    COMP_WORDS=(brennic-cli model.xml --png-d)
-    COMP_CWORD=2
-    COMP_LINE="brennic-cli model.xml --png-d"
-    COMP_POINT=${#COMP_LINE}
-    _brennic_cli
-    printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/brennic-cli")
-[ "$completions" = --png-diagram ] || fail "completing --png-d gave: $completions"
+# The shell completion, loaded as bash-completion loads it: what it offers for the last word.
+complete_line() {
+    # In the empty folder, so that no file of the checkout is offered too.
+    mkdir -p "$work/empty" && cd "$work/empty" && bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$1"
+        shift
+        COMP_WORDS=("$@")
+        COMP_CWORD=$(($# - 1))
+        COMP_LINE="$*"
+        COMP_POINT=${#COMP_LINE}
+        _brennic_cli
+        printf "%s\n" "${COMPREPLY[@]}"' _ "$share/bash-completion/completions/brennic-cli" "$@"
+    cd "$top"
+}
+[ "$(complete_line brennic-cli model.xml --png-d)" = --png-diagram ] ||
+    fail "completing --png-d gave: $(complete_line brennic-cli model.xml --png-d)"
+[ "$(complete_line brennic-cli experiment e.xml --sh)" = --shard ] ||
+    fail "completing experiment's --sh gave: $(complete_line brennic-cli experiment e.xml --sh)"
+[ "$(complete_line brennic-cli mer)" = merge ] || fail "completing mer gave: $(complete_line brennic-cli mer)"
 
 echo "The package installs and works."

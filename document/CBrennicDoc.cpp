@@ -104,11 +104,17 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
 
 std::optional<std::string> CBrennicDoc::save(const std::string& path) const
 {
+    if (auto unwritable = unwritableText(*this)) {
+        return path + ": cannot save: " + *unwritable;
+    }
     return writeFileAtomically(path, writeSavePicture(*this));
 }
 
 std::optional<std::string> CBrennicDoc::saveModel(const std::string& path) const
 {
+    if (auto unwritable = unwritableText(*this)) {
+        return path + ": cannot save: " + *unwritable;
+    }
     return writeFileAtomically(path, writeModelFile(*this));
 }
 

@@ -54,21 +54,13 @@ std::string parseReason(const tinyxml2::XMLDocument& xml)
     }
 }
 
-// The text is read whole, checked for what the parse could not bound, then parsed from
-// the library's own copy, after which ours goes.
-std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XMLDocument& xml,
-                                          int64_t& structureBudget)
+// The text is checked for what the parse could not bound, then parsed from the library's
+// own copy, after which ours goes.
+std::optional<std::string> parseModelText(std::string& bytes, tinyxml2::XMLDocument& xml, int64_t& structureBudget)
 {
-    if (!hasXmlExtension(path)) {
-        return path + ": not a model file: the extension must be .xml";
-    }
-    std::string bytes;
-    if (auto failure = readFileBytes(path, ReaderLimits::MaxFileBytes, bytes)) {
-        return failure;
-    }
     ModelFileShape shape;
     if (auto refusal = scanModelFile(bytes, shape)) {
-        return path + ": " + *refusal;
+        return refusal;
     }
     // What the tree and the library's copy of the text leave of the load's budget.
     const auto fileBytes = static_cast<int64_t>(bytes.size());
@@ -78,26 +70,41 @@ std::optional<std::string> parseModelFile(const std::string& path, tinyxml2::XML
     std::string().swap(bytes);
     if (result != tinyxml2::XML_SUCCESS) {
         const std::string line = xml.ErrorLineNum() > 0 ? " (line " + std::to_string(xml.ErrorLineNum()) + ")" : "";
-        return path + ": not well-formed XML" + line + ": " + parseReason(xml);
+        return "not well-formed XML" + line + ": " + parseReason(xml);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> loadModelFile(const std::string& path, TalvorEconomy& economy,
-                                         LoadObserver* observer)
+std::optional<std::string> loadModelText(std::string bytes, TalvorEconomy& economy, LoadObserver* observer)
 {
     {
         // The tree goes before the links are routed and the loaded values copied, so that
         // the memory of the one is there for the others.
         tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
         int64_t structureBudget = 0;
-        if (auto failure = parseModelFile(path, xml, structureBudget)) {
+        if (auto failure = parseModelText(bytes, xml, structureBudget)) {
             return failure;
         }
         readModel(xml.RootElement(), economy, structureBudget);
     }
     resolveModel(economy, observer);
+    return std::nullopt;
+}
+
+std::optional<std::string> loadModelFile(const std::string& path, TalvorEconomy& economy,
+                                         LoadObserver* observer)
+{
+    if (!hasXmlExtension(path)) {
+        return path + ": not a model file: the extension must be .xml";
+    }
+    std::string bytes;
+    if (auto failure = readFileBytes(path, ReaderLimits::MaxFileBytes, bytes)) {
+        return failure;
+    }
+    if (auto failure = loadModelText(std::move(bytes), economy, observer)) {
+        return path + ": " + *failure;
+    }
     return std::nullopt;
 }

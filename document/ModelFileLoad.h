@@ -12,3 +12,8 @@
 // success, else one line naming the file and the reason; throws what loadModel throws.
 std::optional<std::string> loadModelFile(const std::string& path, TalvorEconomy& economy,
                                          LoadObserver* observer);
+
+// The same from a model file's text, as a file holds it: the checks on the bytes, the
+// parse and loadModel. Returns nothing on success, else the reason (without a file's
+// name); throws what loadModel throws.
+std::optional<std::string> loadModelText(std::string bytes, TalvorEconomy& economy, LoadObserver* observer);

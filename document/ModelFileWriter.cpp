@@ -3,6 +3,7 @@
 #include "NumberFormat.h"
 #include "SeriesNames.h"
 #include "Version.h"
+#include "XmlText.h"
 
 #include <algorithm>
 #include <tinyxml2.h>
@@ -174,5 +175,91 @@ std::string writeModelFile(const TalvorEconomy& economy)
     writeGroup(document, *root, economy.producers);
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
-    return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+    std::string text(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+    referenceWhitespaceInTags(text);
+    return text;
+}
+
+namespace {
+
+// A name as a message can show it: bytes that would upset a terminal become '?'.
+std::string shown(const std::string& text)
+{
+    const bool utf8 = unwritableInXml(text).empty();
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8) ? '?' : c;
+    }
+    return out;
+}
+
+struct TextCheck {
+    std::optional<std::string> found;
+
+    // `where` is the part of the entity the text belongs to ("its link \"Wages\"").
+    void operator()(const TalvorEntity& entity, const std::string& where, const char* attribute,
+                    const std::string& text)
+    {
+        if (found) {
+            return;
+        }
+        const std::string reason = unwritableInXml(text);
+        if (reason.empty()) {
+            return;
+        }
+        found = "entity \"" + shown(entity.Name) + "\" of \"" + shown(entity.GovName) + "\": " + where
+                + (where.empty() ? "" : " ") + "\"" + attribute + "\" holds " + reason
+                + ", which an XML file cannot hold; rename it in the model file";
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> unwritableText(const TalvorEconomy& economy)
+{
+    TextCheck check;
+    auto entity = [&](const TalvorEntity& e) {
+        check(e, "", "Name", e.Name);
+        check(e, "", "GovName", e.GovName);
+        check(e, "", "Type", e.Type);
+        check(e, "", "Description", e.Description);
+        for (const TalvorEntityLink& link : e.Links) {
+            const std::string where = "its link \"" + shown(link.Name) + "\"";
+            check(e, where, "Name", link.Name);
+            check(e, where, "Type", link.Type);
+            check(e, where, "Description", link.Description);
+            check(e, where, "ProductName", link.ProductName);
+            check(e, where, "LinkTo", link.LinkTo);
+            check(e, where, "LinkToGov", link.LinkToGov);
+        }
+        for (const auto& [key, series] : e.Data.Series) {
+            check(e, "its data series \"" + shown(key) + "\"", "Name", key);
+        }
+        for (const auto& [name, product] : e.Data.Products) {
+            const std::string where = "its product \"" + shown(product.Name) + "\"";
+            check(e, where, "Name", product.Name);
+            check(e, where, "Government", product.Government);
+            check(e, where, "Producer", product.Producer);
+            check(e, where, "LinkName", product.LinkName);
+            for (const auto& [inputName, input] : product.SecondaryProducts) {
+                const std::string inputWhere = where + "'s input \"" + shown(input.Name) + "\"";
+                check(e, inputWhere, "Name", input.Name);
+                check(e, inputWhere, "Government", input.Government);
+                check(e, inputWhere, "Producer", input.Producer);
+                check(e, inputWhere, "ProductName", input.ProductName);
+            }
+        }
+    };
+    for (const auto& [name, government] : economy.governments) {
+        entity(government);
+    }
+    for (const auto* group : {&economy.consumers, &economy.producers}) {
+        for (const auto& [govName, entities] : *group) {
+            for (const auto& [name, e] : entities) {
+                entity(e);
+            }
+        }
+    }
+    return check.found;
 }

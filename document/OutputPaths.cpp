@@ -42,13 +42,21 @@ std::optional<Identity> identify(const std::string& path)
 
 std::optional<std::string> checkOutputPaths(const std::string& model, const std::vector<NamedOutput>& outputs)
 {
-    const std::optional<Identity> input = identify(model);
+    return checkOutputPaths({ReadInput{model, "the model file", "the model"}}, outputs);
+}
+
+std::optional<std::string> checkOutputPaths(const std::vector<ReadInput>& inputs, const std::vector<NamedOutput>& outputs)
+{
+    std::vector<std::optional<Identity>> read;
+    for (const ReadInput& input : inputs) read.push_back(identify(input.path));
     std::vector<std::optional<Identity>> seen;
     for (const NamedOutput& output : outputs) {
         std::optional<Identity> identity = identify(output.path);
-        if (identity && input && *identity == *input && !identity->characterDevice) {
-            return output.option + " " + output.path
-                   + " is the model file being read; writing it would lose the model, so choose another file";
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            if (identity && read[k] && *identity == *read[k] && !identity->characterDevice) {
+                return output.option + " " + output.path + " is " + inputs[k].what + " being read; writing it would lose "
+                       + inputs[k].lost + ", so choose another file";
+            }
         }
         for (std::size_t k = 0; k < seen.size(); ++k) {
             if (identity && seen[k] && *identity == *seen[k] && !identity->characterDevice) {

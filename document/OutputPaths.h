@@ -15,3 +15,14 @@ struct NamedOutput {
 // through a link, a hard link or another spelling of its path. Character devices such as
 // /dev/null take any number of outputs. Returns the refusal as one sentence, or nothing.
 std::optional<std::string> checkOutputPaths(const std::string& model, const std::vector<NamedOutput>& outputs);
+
+// A file a command reads, with what the refusal calls it and what writing it would lose:
+// {"the experiment file", "the experiment"}.
+struct ReadInput {
+    std::string path;
+    std::string what;
+    std::string lost;
+};
+
+// The same for a command that reads several files.
+std::optional<std::string> checkOutputPaths(const std::vector<ReadInput>& inputs, const std::vector<NamedOutput>& outputs);

@@ -1,6 +1,7 @@
 #include "SavePicture.h"
 
 #include "NumberFormat.h"
+#include "XmlText.h"
 
 #include <tinyxml2.h>
 
@@ -80,5 +81,6 @@ std::string writeSavePicture(const TalvorEconomy& economy)
         element->Accept(&printer);
         text.append(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
     }
+    referenceWhitespaceInTags(text);
     return text;
 }

@@ -47,30 +47,11 @@ public:
         RunResult result;
         result.years = run.timeAxis();
         result.rows.reserve(rows.size());
-        // Rows come entity by entity: each entity's results are gathered once for all its rows.
-        std::optional<std::size_t> current;
-        EntityResults results;
-        for (const OutputRow& row : rows) {
-            if (current != row.entity) {
-                results = run.entity(row.entity);
-                current = row.entity;
-            }
-            result.rows.push_back(valuesOf(results, row.series));
-        }
+        for (const OutputRow& row : rows) result.rows.push_back(run.series(row.entity, row.series));
         return result;
     }
 
 private:
-    // A series by its name, else a link's flow, as ModelRun::series finds them.
-    static std::vector<double> valuesOf(const EntityResults& results, std::string_view name)
-    {
-        for (const SeriesResult& s : results.series)
-            if (s.name == name) return s.values;
-        for (const SeriesResult& s : results.flows)
-            if (s.name == name) return s.values;
-        return {};
-    }
-
     CBrennicDoc document_;
     std::shared_ptr<const CompiledModel> compiled_;
     std::vector<ModelEntity> entities_;

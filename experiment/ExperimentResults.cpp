@@ -108,6 +108,9 @@ void appendCsvRun(std::string& out, const RunGrid& grid, std::uint64_t run, cons
     const std::vector<OutputRow>& rows = layout.rows();
     const std::vector<std::string>& cells = layout.rowCells();
     std::string prefix;
+    // One allocation for the run's text, most of whose size is known: growing it by
+    // doubling would touch fresh pages several times over.
+    out.reserve(out.size() + rows.size() * result.years.size() * (runCells.size() + 48));
     for (std::size_t period = 0; period < result.years.size(); ++period) {
         prefix = runCells;
         appendWhole(prefix, period);

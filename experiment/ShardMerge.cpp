@@ -107,7 +107,6 @@ std::optional<std::string> mergeShards(const std::string& out, const std::vector
 {
     const bool sqlite = isSqlite(parts.front());
     for (const std::string& part : parts) {
-        if (part == out) return out + ": the merged file may not be one of the parts";
         if (isSqlite(part) != sqlite) return part + ": the parts must be all CSV or all SQLite";
     }
     try {

@@ -1,19 +1,20 @@
 // Feeds arbitrary bytes to the model reader the way Open does, and puts every model it
 // accepts through what a user can do with it: the run of the load, Calculate, the money
 // audit and the CSV export. A refusal is a normal outcome; anything else that escapes,
-// every sanitizer report, and a later run whose export differs from the load's, is a
+// every sanitizer report, a later run whose export differs from the load's, and a model
+// file written from an accepted model that does not load back to the same export, is a
 // finding.
 
 #include "CBrennicDoc.h"
 #include "CsvExport.h"
 #include "ModelError.h"
-#include "ModelLoader.h"
+#include "ModelFileLoad.h"
+#include "ModelFileWriter.h"
 #include "MoneyAudit.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <tinyxml2.h>
 
 namespace {
 
@@ -33,12 +34,13 @@ long long runSize(TalvorEconomy& economy)
     return members * economy.PeriodCount;
 }
 
-// Reads the model as Open does; false when the reader refuses it or it is too large to run here.
-bool load(tinyxml2::XMLDocument& xml, CBrennicDoc& document)
+// Reads the model text as Open does; false when the reader refuses it or it is too large
+// to run here.
+bool load(const std::string& text, CBrennicDoc& document)
 {
     TalvorEconomy loaded;
     try {
-        loadModel(xml.RootElement(), loaded, nullptr);
+        if (loadModelText(text, loaded, nullptr)) return false;
         loaded.setUpRun(loaded.Timescale, loaded.DataYears);
     } catch (const ModelError&) {
         return false;
@@ -52,13 +54,9 @@ bool load(tinyxml2::XMLDocument& xml, CBrennicDoc& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (xml.Parse(reinterpret_cast<const char*>(bytes), size) != tinyxml2::XML_SUCCESS) {
-        return 0;
-    }
-
+    const std::string text(reinterpret_cast<const char*>(bytes), size);
     CBrennicDoc document;
-    if (!load(xml, document)) return 0;
+    if (!load(text, document)) return 0;
     document.runSimulation();
     const std::string firstRun = buildCsv(document);
     document.calculate();
@@ -66,5 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     // Every later run starts from the loaded model again: Calculate gives the first file.
     if (buildCsv(document) != firstRun) __builtin_trap();
+
+    // The model file written from it, as --save-model writes it, loads back to the same
+    // export; a model with a name no XML file can hold is refused instead of written.
+    if (!unwritableText(document)) {
+        CBrennicDoc reread;
+        if (!load(writeModelFile(document), reread)) __builtin_trap();
+        reread.runSimulation();
+        if (buildCsv(reread) != firstRun) __builtin_trap();
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "CBrennicDoc.h"
 #include "DiagramDrawing.h"
+#include "PixelScale.h"
 #include "TimeGraph.h"
 
 #include <algorithm>
@@ -45,10 +46,17 @@ bool BrennicViewLogic::draw(const CBrennicDoc* document, int32_t clientWidth, in
     viewport.info.aspect = static_cast<float>(clientWidth) / static_cast<float>(clientHeight);
     // Without a current context every GL call below would go nowhere, or somewhere else.
     if (!renderer.beginFrame()) return false;
+    setPixelRatio(pixelRatio);
+    renderer.setTextScale(pixelRatio);
     viewport.info.frameTime = renderer.frameTime;
     viewport.info.elapsedTime = renderer.elapsedTime;
     viewport.updateFrame();
     viewport.drawScene();
+    if (viewMode == ViewMode::TimeGraph && !cameraLinesInTimeGraph) {
+        viewport.info.hudLines[ViewPortInfo::HudLeft].clear();
+        auto& centre = viewport.info.hudLines[ViewPortInfo::HudCentre];
+        if (centre.size() > 1) centre.resize(1);
+    }
     windowWidth = static_cast<int32_t>(viewport.info.width);
     windowHeight = static_cast<int32_t>(viewport.info.height);
     if (viewMode == ViewMode::EntityRelationship)
@@ -101,4 +109,21 @@ bool BrennicViewLogic::isChecked(int32_t commandId) const
     if (commandId == IdViewEntityRelationship) return entityRelationshipChecked();
     if (commandId == IdViewTimeGraph) return timeGraphChecked();
     return false;
+}
+
+void copyViewState(const BrennicViewLogic& from, BrennicViewLogic& to)
+{
+    FontManager* fonts = to.viewport.info.fontManager;
+    const KeyState* keys = to.viewport.keys;
+    to.viewport = from.viewport;
+    to.viewport.info.fontManager = fonts;
+    to.viewport.keys = keys;
+    std::copy(std::begin(from.gridColour), std::end(from.gridColour), std::begin(to.gridColour));
+    to.graphPanX = from.graphPanX;
+    to.graphPanY = from.graphPanY;
+    to.graphZoom = from.graphZoom;
+    to.fastDrawing = from.fastDrawing;
+    to.cameraLinesInTimeGraph = from.cameraLinesInTimeGraph;
+    to.pixelRatio = from.pixelRatio;
+    to.viewMode = from.viewMode;
 }

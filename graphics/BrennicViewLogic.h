@@ -53,6 +53,10 @@ public:
     // Names the last diagram frame printed; fast drawing leaves out those that set no pixel.
     std::size_t diagramNamesPrinted = 0;
     ViewMode viewMode = ViewMode::EntityRelationship;
+    // The screen's device pixel ratio: text and line widths are drawn this many times larger.
+    double pixelRatio = 1.0;
+    // Whether the time graph also shows the 3-D camera's heads-up lines (all but "fps:").
+    bool cameraLinesInTimeGraph = true;
 
     // Window creation: remembers the binding (not owned; must outlive the view) and sets
     // the renderer up at the window's outer size. False when the context could not be
@@ -83,3 +87,7 @@ public:
 private:
     ContextBinding* binding_ = nullptr;
 };
+
+// Gives to what from shows: camera, cursor, zoom, pan, mode and switches; to keeps its
+// own renderer, fonts and key source, so it can draw the same picture at another size.
+void copyViewState(const BrennicViewLogic& from, BrennicViewLogic& to);

@@ -3,8 +3,10 @@
 #include "ClipVolume.h"
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
+#include "PixelScale.h"
 #include "RenderViewPort.h"
 #include "RendererOGL.h"
+#include "ShownColour.h"
 #include "TextCoverage.h"
 
 #include <GL/gl.h>
@@ -14,6 +16,12 @@
 #include <vector>
 
 namespace {
+
+void setEntityColour(const TalvorEntity& entity)
+{
+    const ShownColour c = shownColour(entity.R, entity.G, entity.B);
+    glColor4ub(c.r, c.g, c.b, 255);
+}
 
 bool finite3(double x, double y, double z)
 {
@@ -111,8 +119,8 @@ void drawShownParts(const ClipVolume& volume, const DisplayFont* font, TextCover
     bool begun = false;
     auto begin = [&] {
         if (begun) return;
-        glLineWidth(1.0f);
-        glColor4ub(entity.R, entity.G, entity.B, 255);
+        setLineWidth(1.0f);
+        setEntityColour(entity);
         begun = true;
     };
     if (square || name) {
@@ -161,8 +169,8 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
     });
     // Left as the last entity left them, as if every one had been drawn.
     if (last) {
-        glLineWidth(1.0f);
-        glColor4ub(last->R, last->G, last->B, 255);
+        setLineWidth(1.0f);
+        setEntityColour(*last);
     }
     glPopMatrix();
     return namesPrinted;
@@ -171,8 +179,8 @@ std::size_t drawRelationshipDiagram(const RenderViewPort& viewport, const Talvor
 bool drawEntityNode(const RenderViewPort&, const DisplayFont* font, const TalvorEntity& entity)
 {
     const TalvorEntityData& data = entity.Data;
-    glLineWidth(1.0f);
-    glColor4ub(entity.R, entity.G, entity.B, 255);
+    setLineWidth(1.0f);
+    setEntityColour(entity);
     const bool placed = finite3(data.X, data.Y, data.Z);
     if (placed) {
         drawSquare(data);

@@ -84,6 +84,17 @@ void DisplayFont::print(std::string_view text) const
     glPopAttrib();
 }
 
+double DisplayFont::textWidth(std::string_view text) const
+{
+    double width = 0;
+    for (unsigned char c : text) {
+        if (!hasGlyph(c)) continue;
+        const std::size_t k = c - FirstChar;
+        if (k < glyphs.size()) width += glyphs[k].advance;
+    }
+    return width;
+}
+
 void DisplayFont::release()
 {
     if (created) glDeleteLists(listBase, CharCount);

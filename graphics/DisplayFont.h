@@ -43,6 +43,10 @@ public:
     // restored afterwards. Empty text, or a font never created, changes no GL state at all.
     void print(std::string_view text) const;
 
+    // How far print moves the raster position for text, in pixels: where the next text
+    // may start. Characters without a glyph move nothing, as print draws them.
+    double textWidth(std::string_view text) const;
+
     // Deletes the display lists; the context they were made in must be current.
     void release();
 };

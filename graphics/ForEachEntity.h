@@ -13,3 +13,19 @@ void forEachEntity(Economy& economy, Visit&& visit)
     for (auto& [gov, group] : economy.producers)
         for (auto& [name, entity] : group) visit(entity);
 }
+
+// The series the time graph plots, in drawing order: each visible series with values of
+// each visible entity; wide marks each entity's first.
+template <typename Economy, typename Visit>
+void forEachPlottedSeries(const Economy& economy, Visit&& visit)
+{
+    forEachEntity(economy, [&](const TalvorEntity& entity) {
+        if (!entity.Visible) return;
+        bool wide = true;
+        for (const auto& [name, series] : entity.Data.Series) {
+            if (!series.Visible || series.ScaledValues.empty()) continue;
+            visit(entity, series, wide);
+            wide = false;
+        }
+    });
+}

@@ -4,18 +4,23 @@
 #include "CursorGlyph.h"
 #include "DisplayFont.h"
 #include "NumberText.h"
+#include "PixelScale.h"
 #include "ReferenceGrid.h"
 #include "ScaleStep.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace {
 
 constexpr double MinDrawZoom = 1e-4;
+// Where the heads-up columns start, as fractions of the viewport's width.
+constexpr double LeftColumnX = 0.05;
+constexpr double CentreColumnX = 0.5;
 
 std::string coordinates(const char* label, double x, double y, double z, const char* ySep, const char* zSep)
 {
@@ -47,6 +52,15 @@ void drawGrid(const Vector3& lookAt, const Vector3& back, double halfSize, doubl
 }
 
 }  // namespace
+
+double centreColumnX(const DisplayFont& font, const std::vector<std::string>& leftLines, double width)
+{
+    double widest = 0;
+    for (const std::string& line : leftLines) widest = std::max(widest, font.textWidth(line));
+    if (!(width > 0) || widest == 0) return CentreColumnX;
+    // A gap of one line height between the columns.
+    return std::max(CentreColumnX, LeftColumnX + (widest + font.height) / width);
+}
 
 void RenderViewPort::updateFrame()
 {
@@ -104,9 +118,9 @@ void RenderViewPort::drawScene()
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_LIGHTING);
         drawAxisTriad();
-        glLineWidth(3.0f);
+        setLineWidth(3.0f);
         drawGrid(info.lookAt, back, step.large, step.small, step.large);
-        glLineWidth(1.0f);
+        setLineWidth(1.0f);
         drawGrid(info.lookAt, back, step.large * 10, step.large, step.large);
     }
 
@@ -142,25 +156,30 @@ void RenderViewPort::drawOverlay()
     glDisable(GL_LIGHTING);
     const double b = font->height / info.height;
     const double c = 1 - b * 0.5;
+    const std::vector<std::string>& left = info.hudLines[ViewPortInfo::HudLeft];
+    const std::vector<std::string>& centre = info.hudLines[ViewPortInfo::HudCentre];
 
     // A zero-height viewport makes b infinite: each list then stops after its first line,
     // which lands nowhere and is not drawn.
     glColor4f(0, 0.5f, 0, 0.5f);
     double y = c;
-    for (const std::string& line : info.hudLines[ViewPortInfo::HudLeft]) {
+    for (const std::string& line : left) {
         y -= b;
         if (std::isfinite(y)) {
-            glRasterPos2d(0.05, y);
+            glRasterPos2d(LeftColumnX, y);
             font->print(line);
         }
         if (!(y >= 0)) break;
     }
 
+    // The centre column starts a full line down, so its first line is not cut by the top
+    // edge, and right of the longest left line, so the columns never run together.
     glColor4f(0, 0.5f, 0, 0.5f);
-    y = c;
-    for (const std::string& line : info.hudLines[ViewPortInfo::HudCentre]) {
+    const double x = centreColumnX(*font, left, info.width);
+    y = 1 - b;
+    for (const std::string& line : centre) {
         if (std::isfinite(y)) {
-            glRasterPos2d(0.5, y);
+            glRasterPos2d(x, y);
             font->print(line);
         }
         y -= b;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DisplayFont;
 class KeyState;
@@ -57,3 +58,7 @@ public:
 private:
     void rotateCursor(double dx, double dy, bool alt);
 };
+
+// Where the centre column of heads-up text starts, as a fraction of a viewport width
+// pixels wide: half way across, or further right when the widest left line would reach it.
+double centreColumnX(const DisplayFont& font, const std::vector<std::string>& leftLines, double width);

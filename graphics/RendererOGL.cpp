@@ -4,7 +4,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -50,7 +52,7 @@ bool RendererOGL::initialise(ContextBinding& contextBinding, int32_t w, int32_t 
 
     setGlDefaults();
     fonts.deviceContext = binding;
-    fonts.createFont(MainFont, MainFace, 12, 7, false, false);
+    fonts.createFont(MainFont, MainFace, MainHeight, 7, false, false);
     ready = true;
     return true;
 }
@@ -85,4 +87,18 @@ void RendererOGL::release()
 {
     if (ready && binding->makeCurrent()) fonts.releaseAll();
     ready = false;
+}
+
+void RendererOGL::setTextScale(double ratio)
+{
+    if (!ready) return;
+    const double wanted = std::isfinite(ratio) && ratio > 0 ? std::lround(MainHeight * ratio) : MainHeight;
+    const int height = static_cast<int>(std::clamp(wanted, 1.0, 8.0 * MainHeight));
+    auto found = fonts.fonts.find(MainFont);
+    if (found != fonts.fonts.end() && found->second.created && found->second.height == height) return;
+    if (found != fonts.fonts.end()) {
+        found->second.release();
+        fonts.fonts.erase(found);
+    }
+    fonts.createFont(MainFont, MainFace, height, 7, false, false);
 }

@@ -12,6 +12,7 @@ class RendererOGL {
 public:
     static constexpr const char* MainFont = "Main";
     static constexpr const char* MainFace = "Square721 BT";
+    static constexpr int MainHeight = 12;   // pixels at a device pixel ratio of 1
 
     RendererOGL() = default;
     RendererOGL(const RendererOGL&) = delete;
@@ -42,6 +43,10 @@ public:
     // done) when not ready or the context cannot be made current.
     bool beginFrame();
     void swap();
+
+    // The font "Main" at its height times ratio (a screen's device pixel ratio), made again
+    // when that changes; the context must be current.
+    void setTextScale(double ratio);
 
     // Frees the font lists while the context still exists; afterwards not ready.
     void release();

@@ -2,6 +2,8 @@
 
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
+#include "PixelScale.h"
+#include "ShownColour.h"
 #include "TextCoverage.h"
 #include "TimeGraph.h"
 
@@ -29,21 +31,6 @@ constexpr std::size_t MaxKeptValues = 10'000'000;
 float eyeZ(std::size_t k)
 {
     return static_cast<float>(1 - 2 * (static_cast<double>(k + FirstLevel) + 0.25) * DepthUnit);
-}
-
-// The series drawEntitySeries plots, in drawing order; wide marks each entity's first.
-template <typename Visit>
-void forEachPlottedSeries(const TalvorEconomy& economy, Visit&& visit)
-{
-    forEachEntity(economy, [&](const TalvorEntity& entity) {
-        if (!entity.Visible) return;
-        bool wide = true;
-        for (const auto& [name, series] : entity.Data.Series) {
-            if (!series.Visible || series.ScaledValues.empty()) continue;
-            visit(entity, series, wide);
-            wide = false;
-        }
-    });
 }
 
 bool sameDoubles(const std::vector<double>& a, const double* b, std::size_t n)
@@ -118,6 +105,7 @@ void TimeGraphGeometry::build(const TalvorEconomy& economy)
 // The plottable points become vertices; a point that is not plottable ends a line strip.
 void TimeGraphGeometry::addVertices(Series& series, float z)
 {
+    const ShownColour shown = shownColour(series.r, series.g, series.b);
     series.firstVertex = xyz_.size() / 3;
     series.firstRun = runFirst_.size();
     bool open = false;
@@ -136,7 +124,7 @@ void TimeGraphGeometry::addVertices(Series& series, float z)
         }
         ++runCount_.back();
         xyz_.insert(xyz_.end(), {static_cast<float>(t), static_cast<float>(v), z});
-        rgba_.insert(rgba_.end(), {series.r, series.g, series.b, 255});
+        rgba_.insert(rgba_.end(), {shown.r, shown.g, shown.b, 255});
     }
     series.vertexCount = xyz_.size() / 3 - series.firstVertex;
     series.runCount = runFirst_.size() - series.firstRun;
@@ -235,15 +223,15 @@ void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& windo
 {
     findShown(window);
     const Shown& shown = shown_;
-    glLineWidth(3.0f);
+    setLineWidth(3.0f);
     if (!shown.wideFirst.empty())
         glMultiDrawArrays(GL_LINE_STRIP, shown.wideFirst.data(), shown.wideCount.data(),
                           static_cast<GLsizei>(shown.wideFirst.size()));
-    glLineWidth(1.0f);
+    setLineWidth(1.0f);
     if (!shown.narrowFirst.empty())
         glMultiDrawArrays(GL_LINE_STRIP, shown.narrowFirst.data(), shown.narrowCount.data(),
                           static_cast<GLsizei>(shown.narrowFirst.size()));
-    glPointSize(3.0f);
+    setPointSize(3.0f);
     if (!shown.points.empty())
         glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.points.size()), GL_UNSIGNED_INT, shown.points.data());
     // A series' name comes after its own line and points, which share its depth: names
@@ -259,10 +247,10 @@ void TimeGraphGeometry::drawInOrder(const DisplayFont* font, const Window& windo
     TextCoverage names(window.width, window.height);
     for (const Series& s : series_) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glLineWidth(s.wide ? 3.0f : 1.0f);
+        setLineWidth(s.wide ? 3.0f : 1.0f);
         glMultiDrawArrays(GL_LINE_STRIP, runFirst_.data() + s.firstRun, runCount_.data() + s.firstRun,
                           static_cast<GLsizei>(s.runCount));
-        glPointSize(3.0f);
+        setPointSize(3.0f);
         glDrawArrays(GL_POINTS, static_cast<GLint>(s.firstVertex), static_cast<GLsizei>(s.vertexCount));
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4d(0, 1, 0, 1);

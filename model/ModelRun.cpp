@@ -125,11 +125,26 @@ std::optional<std::size_t> ModelRun::findEntity(const EntityName& name) const
 
 std::vector<double> ModelRun::series(std::size_t entity, std::string_view name) const
 {
-    EntityResults results = this->entity(entity);
-    for (SeriesResult& s : results.series)
-        if (s.name == name) return std::move(s.values);
-    for (SeriesResult& s : results.flows)
-        if (s.name == name) return std::move(s.values);
+    // What entity() would give under this name, without gathering the entity's other
+    // series: experiments read a few series of every entity after every run.
+    const CompiledTables& t = model_->tables();
+    const std::size_t n = static_cast<std::size_t>(state_->n);
+    for (const ResultSeries& s : t.series.at(entity)) {
+        if (s.name != name) continue;
+        bool exists = false;
+        const std::size_t length = finalLength(s, n, exists);
+        if (!exists) continue;
+        std::vector<double> values(length);
+        finalValues(*state_, s, length, values.data());
+        return values;
+    }
+    const CompiledEntity& e = t.entities.at(entity);
+    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+        if (t.links[j].name != name) continue;
+        std::vector<double> values(n);
+        for (std::size_t k = 0; k < n; ++k) values[k] = state_->at(t.links[j].flowColumn, k);
+        return values;
+    }
     return {};
 }
 
@@ -139,15 +154,6 @@ void ModelRun::writeInto(TalvorEconomy& economy) const
     if (!state_->finished) return;
     economy.MaxTotalCash = state_->maxTotalCash;
     economy.MaxCash = state_->scale;
-    const double scale = state_->scale;
-    auto rescale = [scale](TalvorEntity& e) {
-        for (TalvorEntityLink& link : e.Links) link.Flow.rescale(scale);
-        for (auto& [name, series] : e.Data.Series) series.rescale(scale);
-    };
-    for (auto& [name, g] : economy.governments) rescale(g);
-    for (GroupedEntityRegistry* registry : {&economy.producers, &economy.consumers})
-        for (auto& [gov, group] : *registry)
-            for (auto& [name, e] : group) rescale(e);
 }
 
 void ModelRun::writePeriodsInto(TalvorEconomy& economy, int32_t from, int32_t to) const

@@ -84,9 +84,10 @@ public:
     std::vector<double> series(std::size_t entity, std::string_view name) const;
 
     // The document's own run: puts every series and flow, the time axis, the period
-    // count, the scale and the products' prices into `economy`, which must be the one
-    // the model was compiled from, unchanged since. Periods from..to only when given
-    // (for callers looking between periods), else all of them and the scaled values.
+    // count, the scale (MaxCash, MaxTotalCash) and the products' prices into `economy`,
+    // which must be the one the model was compiled from, unchanged since. The scaled
+    // values for drawing follow with rescaleForDrawing, once the run's memory is free.
+    // Periods from..to only when given, for callers looking between periods.
     void writeInto(TalvorEconomy& economy) const;
     void writePeriodsInto(TalvorEconomy& economy, int32_t from, int32_t to) const;
     // The other way, for callers that change values between periods.
@@ -96,3 +97,6 @@ private:
     std::shared_ptr<const CompiledModel> model_;
     std::unique_ptr<RunState> state_;
 };
+
+// Every series' and flow's scaled values: its values divided by the economy's MaxCash.
+void rescaleForDrawing(TalvorEconomy& economy);

@@ -57,10 +57,14 @@ MoneyAuditReport auditMoney(const TalvorEconomy& economy)
         report.merged += period.merged;
 
         consider(report, i, shareOf(row.remainder, all.held), "all money");
-        for (const FlowBreak& b : flowBreaks(all, 0)) {
-            const std::string_view name = b.column ? flowSectorName(b.sector) : flowTransactionName(b.transaction);
-            consider(report, i, b.share, "the " + std::string(name) + (b.column ? " column" : " row"));
-        }
+        // Each economy's identities too: errors of two economies may cancel in the whole.
+        for (const FlowMatrix& m : period.economies)
+            for (const FlowBreak& b : flowBreaks(m, 0)) {
+                const std::string_view name = b.column ? flowSectorName(b.sector) : flowTransactionName(b.transaction);
+                consider(report, i, b.share,
+                         "the " + std::string(name) + (b.column ? " column" : " row") +
+                             (m.whole ? std::string() : " of economy " + m.economy));
+            }
         report.periods.push_back(row);
     }
     return report;

@@ -27,12 +27,12 @@ struct MoneyAuditPeriod {
 
 struct MoneyAuditReport {
     std::vector<MoneyAuditPeriod> periods;
-    // The identity of the whole model's matrices that is broken worst: the largest
-    // |remainder| of a sector column, a transfer row or all money, as a share of the
-    // money held in its period. NaN when some remainder is not a number.
+    // The identity that is broken worst: the largest |remainder| of all money, or of a
+    // sector column or a transfer row of the whole model or of one economy, as a share of
+    // the money held there in its period. NaN when some remainder is not a number.
     double largestShare = 0;
     int32_t worstPeriod = 0;
-    std::string worstIdentity;  // "all money", "the firms column", "the taxes row"
+    std::string worstIdentity;  // "all money", "the firms column", "the taxes row of economy G"
     // Some balance is infinite or not a number, so no change can be accounted for.
     bool nonFiniteBalances = false;
     // Payments that neither flows nor series reveal (see PeriodFlows::unrecovered).

@@ -27,9 +27,16 @@ void forEachScaledSeries(TalvorEconomy& economy, F f)
 
 }  // namespace
 
+void rescaleForDrawing(TalvorEconomy& economy)
+{
+    const double scale = economy.MaxCash;
+    forEachScaledSeries(economy, [scale](TalvorEntityDataTimeSeries& series) { series.rescale(scale); });
+}
+
 void TalvorEconomy::runSimulation()
 {
     try {
+        // The run's rows are freed before the scaled values take their memory.
         ModelRun run(compiledModel());
         if (inspect) {
             // Whoever inspects the run reads and may change the series between periods.
@@ -54,6 +61,7 @@ void TalvorEconomy::runSimulation()
         forEachScaledSeries(*this, [](TalvorEntityDataTimeSeries& series) { series.ScaledValues.clear(); });
         throw;
     }
+    rescaleForDrawing(*this);
 }
 
 void TalvorEconomy::setUpRun(int32_t kind, double years)

@@ -14,8 +14,14 @@ const std::string& brennicRevision()
     return revision;
 }
 
+const std::string& brennicVersionAndRevision()
+{
+    static const std::string text = brennicVersion() + " (revision " + brennicRevision() + ")";
+    return text;
+}
+
 const std::string& brennicVersionText()
 {
-    static const std::string text = "Brennic " + brennicVersion() + " (revision " + brennicRevision() + ")";
+    static const std::string text = "Brennic " + brennicVersionAndRevision();
     return text;
 }

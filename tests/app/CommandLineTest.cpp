@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 #include "TestSuites.h"
+#include "Version.h"
 
 #include <QImage>
 #include <QProcess>
@@ -69,6 +70,8 @@ private slots:
         QVERIFY(!diagramPicture.isNull());
         QVERIFY(!graphPicture.isNull());
         QVERIFY(gridPixels(graphPicture) > gridPixels(diagramPicture));
+        // Pictures name the version that drew them, as brennic-cli's do.
+        QCOMPARE(diagramPicture.text(QStringLiteral("Software")), QString::fromStdString(brennicVersionText()));
     }
 
     void modelThatCannotBeOpenedEndsWithItsReason()

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,7 +30,8 @@ std::string readText(const fs::path& path)
 
 fs::path scratch(const std::string& name)
 {
-    fs::path dir = fs::path(::testing::TempDir()) / ("brennic-audit-" + name);
+    // The process id keeps runs of this suite from other build trees out of each other's way.
+    fs::path dir = fs::path(::testing::TempDir()) / ("brennic-audit-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

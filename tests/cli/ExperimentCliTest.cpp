@@ -54,6 +54,25 @@ std::string edited(std::string text, const std::string& marker, const std::strin
     return text.replace(at, from.size(), to);
 }
 
+TEST(ExperimentCommand, badCommandLinesExitWithTwoAndTheirReason)
+{
+    const fs::path dir = scratch("usage");
+    for (const auto& [arguments, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"experiment"}, "no experiment file given"},
+             {{"experiment", "a.xml"}, "experiment needs --out, --db or --summary"},
+             {{"experiment", "a.xml", "b.xml", "--summary"}, "only one experiment file may be given"},
+             {{"experiment", "a.xml", "--out", "o.csv", "--jobs", "0"}, "--jobs needs a whole number from 1 to 1024"},
+             {{"experiment", "a.xml", "--out", "o.csv", "--shard", "2/2"}, "--shard needs I/N"},
+             {{"experiment", "a.xml", "--out", "o.csv", "--shard", "1"}, "--shard needs I/N"},
+             {{"experiment", "a.xml", "--csv", "o.csv"}, "unknown option --csv"},
+             {{"merge", "out.csv"}, "merge needs the file to write and at least one part"},
+             {{"a.xml", "--set", "Nordia.TaxRate"}, "--set \"Nordia.TaxRate\" is not ADDRESS=VALUE"}}) {
+        Result result = cli(arguments, dir);
+        EXPECT_EQ(result.status, 2) << reason;
+        EXPECT_EQ(result.err.rfind("brennic-cli: " + reason, 0), 0u) << result.err;
+    }
+}
+
 TEST(SetOption, givesTheCsvOfTheSameChangeTypedIntoTheModelFile)
 {
     const fs::path dir = scratch("set");
@@ -109,6 +128,22 @@ TEST(ExperimentCommand, writesTheExamplesStudyAndRefusesABadFileWithOneLine)
               0u);
     EXPECT_TRUE(fs::exists(dir / "study.sqlite"));
 
+    // Two shards merged, and one thread, write what two threads wrote.
+    for (const char* shard : {"0/2", "1/2"}) {
+        ASSERT_EQ(cli({"experiment", study, "--out", (dir / ("part" + std::string(1, shard[0]) + ".csv")).string(),
+                       "--shard", shard},
+                      dir)
+                      .status,
+                  0);
+    }
+    ASSERT_EQ(cli({"merge", (dir / "merged.csv").string(), (dir / "part1.csv").string(), (dir / "part0.csv").string()},
+                  dir)
+                  .status,
+              0);
+    EXPECT_EQ(readText(dir / "merged.csv"), readText(dir / "study.csv"));
+    ASSERT_EQ(cli({"experiment", study, "--out", (dir / "one.csv").string(), "--jobs", "1"}, dir).status, 0);
+    EXPECT_EQ(readText(dir / "one.csv"), readText(dir / "study.csv"));
+
     std::ofstream(dir / "bad.xml") << "<Experiment Model=\"" << Archipelago << "\">\n"
                                    << "  <Sweep Target=\"Nordia/Farm\" Attribute=\"TaxRat\" Values=\"1\"/>\n"
                                    << "</Experiment>\n";
@@ -118,6 +153,24 @@ TEST(ExperimentCommand, writesTheExamplesStudyAndRefusesABadFileWithOneLine)
     EXPECT_NE(result.err.find((dir / "bad.xml").string() + ":2: <Sweep> \"Nordia/Farm.TaxRat\""), std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(dir / "bad.csv"));
+
+    // An output over a file being read is refused before anything is run or written.
+    fs::copy_file(study, dir / "study.xml");
+    fs::copy_file(Archipelago, dir / "archipelago.xml");
+    const std::string kept = readText(dir / "study.xml");
+    for (const auto& [arguments, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"experiment", (dir / "study.xml").string(), "--out", (dir / "study.xml").string()},
+              "is the experiment file being read"},
+             {{"experiment", (dir / "study.xml").string(), "--db", (dir / "archipelago.xml").string()},
+              "is the model file being read"},
+             {{"experiment", (dir / "study.xml").string(), "--out", (dir / "x").string(), "--db", (dir / "x").string()},
+              "both name"},
+             {{"merge", (dir / "study.csv").string(), (dir / "study.csv").string()}, "is a part being merged"}}) {
+        result = cli(arguments, dir);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+        EXPECT_EQ(readText(dir / "study.xml"), kept);
+    }
 }
 
 }  // namespace

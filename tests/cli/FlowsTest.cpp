@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -208,9 +209,18 @@ TEST(FlowsTest, bothExamplesAndEveryGoldenCaseKeepTheIdentitiesAgainstTheirCsvBa
     }
 }
 
+fs::path scratch(const std::string& name)
+{
+    // The process id keeps runs of this suite from other build trees out of each other's way.
+    fs::path dir = fs::path(::testing::TempDir()) / ("brennic-flows-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
 TEST(FlowsTest, generatedModelsKeepTheIdentities)
 {
-    const fs::path dir = fs::path(::testing::TempDir()) / "brennic-flows-generated";
+    const fs::path dir = scratch("generated");
     fs::create_directories(dir);
     for (uint32_t seed : {1u, 2u, 3u}) {
         const fs::path file = dir / ("generated-" + std::to_string(seed) + ".xml");
@@ -242,13 +252,6 @@ CliResult runCli(const std::string& arguments, const fs::path& dir)
     return result;
 }
 
-fs::path scratch(const std::string& name)
-{
-    fs::path dir = fs::path(::testing::TempDir()) / ("brennic-flows-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 TEST(FlowsTest, cliFlowsWritesTidyRowsInPeriodEconomyTransactionSectorOrder)
 {

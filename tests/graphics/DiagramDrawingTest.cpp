@@ -1,4 +1,5 @@
 #include "FrameRenderer.h"
+#include "ShownColour.h"
 #include "ViewPictureTest.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,13 @@ TEST_F(DiagramDrawing, namesBehindNamesDrawnBeforeAreLeftOutUnseen)
     samePicture("orbited");
     frames.view.viewport.info.zoom = 0.2;
     samePicture("zoomed out");
+}
+
+TEST_F(DiagramDrawing, blackEntityIsDrawnInAVisibleGreyWithItsLinks)
+{
+    TalvorEntity& black = doc.governments["Black"] = entityAt("Black", {0, 0, 0}, 0, 0, 0);
+    const Image image = frame();
+    const ShownColour grey = shownColour(0, 0, 0);
+    EXPECT_TRUE(colourNear(image, {grey.r, grey.g, grey.b}, px(-1), py(0))) << "left edge of the square";
+    EXPECT_EQ(black.R, 0);
 }

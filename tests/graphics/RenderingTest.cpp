@@ -1,10 +1,14 @@
+#include "DisplayFont.h"
 #include "HeadlessContext.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -270,4 +274,130 @@ TEST_F(Rendering, initialisingAgainKeepsTheContextAndTheFont)
     EXPECT_EQ(renderer->fonts.fonts.size(), 1u);
     EXPECT_EQ(renderer->fonts.getFont("Main").listBase, base);
     EXPECT_TRUE(glIsList(base));
+}
+
+namespace {
+
+// Lit pixels of one heads-up column alone: the other column is emptied after the scene.
+Image hudColumnOnly(RenderViewPort& viewport, RendererOGL& renderer, EglContextBinding& binding,
+                    ViewPortInfo::HudColumn keep, const std::vector<std::string>& replacement = {})
+{
+    renderer.beginFrame();
+    viewport.info.frameTime = renderer.frameTime;
+    viewport.updateFrame();
+    viewport.drawScene();
+    const ViewPortInfo::HudColumn other = keep == ViewPortInfo::HudLeft ? ViewPortInfo::HudCentre : ViewPortInfo::HudLeft;
+    if (!replacement.empty()) viewport.info.hudLines[keep] = replacement;
+    viewport.info.hudLines[other].clear();
+    viewport.drawOverlay();
+    glFinish();
+    return binding.readPixels();
+}
+
+struct LitBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;   // y from the bottom
+};
+
+LitBox litBox(const Image& image)
+{
+    LitBox box;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Rgba p = image.pixelFromBottom(x, y);
+            if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+            box.x0 = std::min(box.x0, x);
+            box.x1 = std::max(box.x1, x);
+            box.y0 = std::min(box.y0, y);
+            box.y1 = std::max(box.y1, y);
+        }
+    return box;
+}
+
+}  // namespace
+
+TEST_F(Rendering, headsUpLinesSitWholeBelowTheTopInHalfGreenAndTheColumnsNeverMeet)
+{
+    viewport.showGrid = false;
+    const DisplayFont* font = viewport.getFont("Main");
+    ASSERT_NE(font, nullptr);
+    const int line = font->height;
+
+    // Capital H has no descender: its lowest row is the baseline. The centre column's first
+    // baseline is a full line below the top, the left column's one and a half.
+    const Image centre = hudColumnOnly(viewport, *renderer, *binding, ViewPortInfo::HudCentre, {"HHH"});
+    const LitBox c = litBox(centre);
+    EXPECT_NEAR(c.y0, Height - line, 1);
+    EXPECT_LT(c.y1, Height - 1) << "the first line is not cut by the top edge";
+    EXPECT_NEAR(c.x0, Width / 2, 2);
+    const Image left = hudColumnOnly(viewport, *renderer, *binding, ViewPortInfo::HudLeft, {"HHH", "HHH"});
+    const LitBox l = litBox(left);
+    EXPECT_NEAR(l.y0, Height - 2.5 * line, 1);
+    EXPECT_NEAR(l.y1 - l.y0, 1.0 * line + (c.y1 - c.y0), 1) << "two lines one line height apart";
+    EXPECT_NEAR(l.x0, Width * 0.05, 2);
+
+    // Every lit pixel is the heads-up colour, half green at half alpha over black.
+    for (const Image* image : {&centre, &left})
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const Rgba p = image->pixelFromBottom(x, y);
+                if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+                ASSERT_TRUE(p.r == 0 && p.b == 0 && p.g >= 63 && p.g <= 64)
+                    << int(p.r) << "," << int(p.g) << "," << int(p.b) << " at " << x << "," << y;
+            }
+
+    // The camera lines at this narrow width are longer than half the view: the centre
+    // column moves right of them instead of running into them.
+    viewport.camera.rotateX(0.3);
+    viewport.camera.rotateY(0.7);
+    viewport.info.lookAt = {-123.456, 789.012, -0.000123};
+    const LitBox wideLeft = litBox(hudColumnOnly(viewport, *renderer, *binding, ViewPortInfo::HudLeft));
+    ASSERT_GT(wideLeft.x1, Width / 2) << "the test needs left lines reaching past the middle";
+    const Image both = drawFrame();
+    const double centreX = centreColumnX(*font, viewport.info.hudLines[ViewPortInfo::HudLeft], Width) * Width;
+    EXPECT_GT(centreX, wideLeft.x1 + 2);
+    EXPECT_EQ(countLit(both, wideLeft.x1 + 1, 0, static_cast<int>(centreX) - 1, Height), 0);
+    EXPECT_GT(countLit(both, static_cast<int>(centreX) - 1, 0, Width, Height), 0);
+}
+
+TEST_F(Rendering, gridWallsAreHalfRedGreenAndBlueAndTheFineGridIsDrawnWiderThanTheCoarse)
+{
+    // At zoom 0.5 the fine grid (step 10, half-size 100) covers the middle of the blue wall
+    // and the coarse grid (step 100, half-size 1000) reaches past it.
+    viewport.info.zoom = 0.5;
+    viewport.camera.rotateX(0.5);
+    viewport.camera.rotateY(-0.6);
+    const Image walls = drawSceneOnly();
+    auto wallColourAt = [&](const Vector3& p, auto is) {
+        ScreenPoint at;
+        if (!findNear(walls, project(p), 2, is, &at)) return Rgba{};
+        return walls.pixelFromBottom(at.x, at.y);
+    };
+    // Half-strength colours at half alpha over black: 64 of 255 in one channel.
+    auto halfRed = [](const Rgba& p) { return p.r >= 63 && p.r <= 64 && p.g == 0 && p.b == 0; };
+    auto halfGreen = [](const Rgba& p) { return p.g >= 63 && p.g <= 64 && p.r == 0 && p.b == 0; };
+    auto halfBlue = [](const Rgba& p) { return p.b >= 63 && p.b <= 64 && p.r == 0 && p.g == 0; };
+    auto anyLit = [](const Rgba& p) { return p.r || p.g || p.b; };
+    const Vector3 back = viewport.camera.row2();
+    const double xWall = back.dot({-1, 0, 0}) > 0 ? 100 : -100;
+    const double yWall = back.dot({0, -1, 0}) > 0 ? 100 : -100;
+    const double zWall = back.dot({0, 0, -1}) > 0 ? 100 : -100;
+    EXPECT_TRUE(halfRed(wallColourAt({xWall, 30, -50}, anyLit)));
+    const Rgba g = wallColourAt({30, yWall, -50}, anyLit);
+    EXPECT_TRUE(halfGreen(g)) << int(g.r) << "," << int(g.g) << "," << int(g.b) << " wall " << yWall;
+    EXPECT_TRUE(halfBlue(wallColourAt({30, 50, zWall}, anyLit)));
+
+    viewport.camera = Matrix44f();
+    const Image front = drawSceneOnly();
+    auto blueRun = [&](int row) {
+        int run = 0;
+        for (int x = Width / 2 - 6; x <= Width / 2 + 6; ++x) run += onlyBlue(front.pixelFromBottom(x, row));
+        return run;
+    };
+    // The vertical blue line x = 0: inside the fine grid three pixels wide, above it
+    // (y beyond 100) only the coarse grid's one pixel.
+    const int fineRow = project({0, 45, -100}).y;
+    const int coarseRow = project({0, 110, -100}).y;
+    ASSERT_LT(coarseRow, Height);
+    EXPECT_EQ(blueRun(fineRow), 3);
+    EXPECT_EQ(blueRun(coarseRow), 1);
 }

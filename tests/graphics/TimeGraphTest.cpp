@@ -1,10 +1,13 @@
 #include "FrameRenderer.h"
+#include "ShownColour.h"
 #include "TimeGraph.h"
 #include "ViewPictureTest.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace viewtest;
 
@@ -188,4 +191,119 @@ TEST_F(TimeGraph, drawingFarOutOnAHugeRunStaysBounded)
     frames.view.graphPanX = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(frame().empty());
     EXPECT_DOUBLE_EQ(frames.view.graphPanX, 0);
+}
+
+TEST_F(TimeGraph, axisLabelsRunApartOutsideTheGridAndNearZeroReadsZero)
+{
+    const Rgb label{64, 64, 64};   // half grey at half alpha over black
+    const Image image = frame();
+    // At zoom 1 grid lines are 10 pixels apart: x labels every 50 years, centred under
+    // their lines; y labels every 20, right-aligned left of the axis.
+    for (int x : {0, 50, 100})
+        EXPECT_GT(countColour(image, label, px(x) - 8, py(0) - 14, px(x) + 8, py(0) - 2), 0) << "x label " << x;
+    for (int x : {20, 30, 70, 80})
+        EXPECT_EQ(countColour(image, label, px(x) - 2, py(0) - 12, px(x) + 2, py(0) - 3), 0) << "no x label " << x;
+    for (int y : {0, 20, 40, 60, 80, 100})
+        EXPECT_GT(countColour(image, label, px(0) - 24, py(y) - 5, px(0) - 4, py(y) + 6), 0) << "y label " << y;
+    for (int y : {10, 30, 50})
+        EXPECT_EQ(countColour(image, label, px(0) - 24, py(y) - 2, px(0) - 4, py(y) + 2), 0) << "no y label " << y;
+    // Nothing of a label lies inside the grid, where the series go.
+    EXPECT_EQ(countColour(image, label, px(0) + 1, py(0) + 1, px(100) - 1, py(100) - 1), 0);
+
+    EXPECT_EQ(timeGraphLabel(1e-17, 10), "0");
+    EXPECT_EQ(timeGraphLabel(-0.99, 10), "0");
+    EXPECT_EQ(timeGraphLabel(1, 10), "1");
+    EXPECT_EQ(timeGraphLabel(0.05, 0.1), "0.05");
+    EXPECT_EQ(timeGraphLabelStride(10, 26), 5);
+    EXPECT_EQ(timeGraphLabelStride(10, 10), 1);
+    EXPECT_EQ(timeGraphLabelStride(10, 0), 1);
+    EXPECT_EQ(timeGraphLabelStride(0.001, 15), 20000);
+}
+
+TEST_F(TimeGraph, blackSeriesIsDrawnInAVisibleGreyAndOtherColoursAsTheyAre)
+{
+    TalvorEntity& dark = entityWithSeries("Dark", {0, 0, 0}, std::vector<double>(100, 30.5));
+    const Image image = frame();
+    const ShownColour grey = shownColour(0, 0, 0);
+    EXPECT_TRUE(colourNear(image, {grey.r, grey.g, grey.b}, px(45), py(30.5)));
+    EXPECT_EQ(dark.Data.Series["Balance"].R, 0) << "the model keeps its colour";
+
+    EXPECT_EQ(grey.r, grey.g);
+    EXPECT_EQ(grey.g, grey.b);
+    EXPECT_GE(grey.r, 128);
+    const ShownColour navy = shownColour(0, 0, 40);
+    EXPECT_EQ(navy.r, 0);
+    EXPECT_GE(navy.b, 128) << "a dark colour keeps its hue, brightened";
+    const ShownColour red = shownColour(200, 10, 0);
+    EXPECT_EQ(red.r, 200);
+    EXPECT_EQ(red.g, 10);
+}
+
+TEST_F(TimeGraph, notesCoverNoLabelAndTheEmptyRunSaysNothingOfItsLargestCash)
+{
+    EXPECT_EQ(timeGraphNotes(doc), (std::vector<std::string>{"100 = 2500 (largest total cash)", "x axis: years"}));
+    doc.MaxTotalCash = 0;
+    EXPECT_EQ(timeGraphNotes(doc), (std::vector<std::string>{"x axis: years"}));
+
+    // The usual place is kept while it is free.
+    const PixelBox::Corner free = placeTimeGraphNotes(640, 480, 200, 18, 2, 396, 12, {});
+    EXPECT_DOUBLE_EQ(free.x, 320);
+    EXPECT_DOUBLE_EQ(free.y, 396);
+    // A label there moves the notes elsewhere, clear of it and inside the window.
+    const std::vector<PixelBox> labels{{310, 370, 340, 410}, {0, 0, 640, 20}};
+    const PixelBox::Corner moved = placeTimeGraphNotes(640, 480, 200, 18, 2, 396, 12, labels);
+    const PixelBox notes{moved.x, moved.y - 18 - 3, moved.x + 200, moved.y + 12};
+    for (const PixelBox& label : labels) EXPECT_FALSE(notes.overlaps(label));
+    EXPECT_GE(notes.x0, 0);
+    EXPECT_LE(notes.x1, 640);
+    // A window narrower than the notes still starts them at its left edge.
+    const PixelBox::Corner narrow = placeTimeGraphNotes(150, 480, 200, 18, 2, 396, 12, {});
+    EXPECT_GE(narrow.x, 0);
+    EXPECT_LT(narrow.x, 10);
+
+    // Drawn: with the y axis in the middle of the window and its labels reaching the top,
+    // no white note pixel lands on a label's box.
+    doc.MaxTotalCash = 2500;
+    frames.view.graphZoom = 4;
+    frames.view.graphPanY = 60;   // the label 100 lands at pixel row 400
+    const Image image = frame();
+    const Rgb label{64, 64, 64};
+    int shared = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = W / 2 - 30; x < W / 2; ++x)
+            if (sameColour(image.pixelFromBottom(x, y), White) &&
+                countColour(image, label, x - 2, y - 2, x + 2, y + 2) > 0)
+                ++shared;
+    EXPECT_EQ(shared, 0);
+}
+
+TEST_F(TimeGraph, cameraLinesCanBeLeftOutOfTheGraphOnly)
+{
+    frames.view.cameraLinesInTimeGraph = false;
+    frame();
+    const auto& lines = frames.view.viewport.info.hudLines;
+    EXPECT_TRUE(lines[ViewPortInfo::HudLeft].empty());
+    ASSERT_EQ(lines[ViewPortInfo::HudCentre].size(), 1u);
+    EXPECT_EQ(lines[ViewPortInfo::HudCentre][0].rfind("fps:", 0), 0u);
+    frames.view.onViewEntityRelationship();
+    frame();
+    EXPECT_EQ(lines[ViewPortInfo::HudLeft].size(), 4u) << "the diagram keeps them";
+}
+
+TEST_F(TimeGraph, twiceTheScreenScaleDrawsLinesAndTextTwiceAsLarge)
+{
+    const Rgb first{250, 40, 40}, second{40, 40, 250};
+    for (int i = 0; i < 100; ++i) doc.TimeAxis[i] = i * 10;
+    entityWithSeries("E", first, std::vector<double>(100, 30.5), "A");
+    entityWithSeries("E", second, std::vector<double>(100, 75.5), "B");
+    frames.view.pixelRatio = 2;
+    const Image image = frame();
+    const int x = static_cast<int>(px(45));
+    EXPECT_EQ(countColour(image, first, x, py(30) - 6, x, py(30) + 7), 6);
+    EXPECT_EQ(countColour(image, second, x, py(75) - 6, x, py(75) + 7), 2);
+    EXPECT_EQ(frames.view.renderer.fonts.getFont(RendererOGL::MainFont).height, 24);
+    // Back at the usual scale, the usual font.
+    frames.view.pixelRatio = 1;
+    frame();
+    EXPECT_EQ(frames.view.renderer.fonts.getFont(RendererOGL::MainFont).height, 12);
 }

@@ -182,6 +182,28 @@ TEST_F(MoneyFlowsTest, constantPaymentsOfOnePayerToOnePayeeAreBookedAsOneAndFile
     EXPECT_TRUE(auditMoney(economy).balanced());
 }
 
+TEST_F(MoneyFlowsTest, aPayerWithNoMoneyAtAllHasItsPaymentsReadFromItsPayees)
+{
+    TalvorEntity& government = build.government("G", 0);
+    TalvorEntity& producer = build.producer("G", "P", -50);
+    TalvorEntity& owner = build.consumer("G", "Owner", 0, 1);
+    producer.TaxRate = 0.5;
+    EconomyBuilder::data(producer, "Income", {0, 50});
+    EconomyBuilder::link(producer, "Tax", "Tax", government);
+    EconomyBuilder::link(producer, "Dividend", "Owner", owner);
+    producer.Links[1].LinkValue = 0.1;
+    run();
+
+    // 50 at hand less 50 owed: the settlement scales every flow by 0. The tax of 25 is
+    // what the government received; the dividend, -5 on a balance of -50, is the rest.
+    const FlowMatrix first = flowsOf(1).whole();
+    EXPECT_DOUBLE_EQ(first.at(T::Taxes, S::Firms), -25);
+    EXPECT_DOUBLE_EQ(first.at(T::OwnerPayments, S::Firms), 5);
+    EXPECT_DOUBLE_EQ(first.at(T::OwnerPayments, S::Households), -5);
+    EXPECT_DOUBLE_EQ(first.at(T::SettlementCuts, S::Firms), 20);
+    expectConsistent();
+}
+
 TEST_F(MoneyFlowsTest, aMoveNoRuleMadeIsLeftAsRemainderInItsSectorAndPeriod)
 {
     build.government("G", 10);
@@ -203,7 +225,29 @@ TEST_F(MoneyFlowsTest, aMoveNoRuleMadeIsLeftAsRemainderInItsSectorAndPeriod)
     EXPECT_NEAR(report.periods[3].remainder, 0, Rounding);
     EXPECT_NEAR(report.largestShare, 7.0 / 67, Rounding);
     EXPECT_EQ(report.worstPeriod, 2);
+    EXPECT_EQ(report.worstIdentity, "all money");
     EXPECT_FALSE(report.balanced());
+}
+
+TEST_F(MoneyFlowsTest, errorsOfTwoEconomiesThatCancelInTheWholeStillFailTheAudit)
+{
+    build.government("A", 10);
+    build.government("B", 10);
+    TalvorEntity& north = build.consumer("A", "C", 50, 1);
+    TalvorEntity& south = build.consumer("B", "C", 50, 1);
+    run();
+    // Money moved from one economy's households to the other's with no flow behind it.
+    for (std::size_t k = 2; k < 4; ++k) {
+        north.Data.getSeries("Balance").Values[k] += 7;
+        south.Data.getSeries("Balance").Values[k] -= 7;
+    }
+
+    EXPECT_TRUE(flowBreaks(flowsOf(2).whole(), Rounding).empty());
+    const MoneyAuditReport report = auditMoney(economy);
+    EXPECT_FALSE(report.balanced());
+    EXPECT_EQ(report.worstPeriod, 2);
+    // The same 7 weighs most where less is held.
+    EXPECT_EQ(report.worstIdentity, "the households column of economy B");
 }
 
 TEST_F(MoneyFlowsTest, aFlowThatDisagreesWithTheSeriesBreaksTheColumnsOfBothSides)

@@ -1,0 +1,140 @@
+#include "ChartLines.h"
+
+#include "ForEachEntity.h"
+#include "ModelAddress.h"
+#include "NumberText.h"
+#include "TalvorEconomy.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+ChartLine lineOf(const TalvorEconomy& economy, const TalvorEntity& entity, const std::string& series,
+                 const TalvorEntityDataTimeSeries& values, int dash)
+{
+    ChartLine line;
+    line.entity = chartEntityAddress(entity);
+    line.series = series;
+    // The chart is drawn on white, where black shows as it is.
+    line.r = values.R;
+    line.g = values.G;
+    line.b = values.B;
+    line.dash = dash;
+    const std::size_t n = std::min(values.Values.size(), economy.TimeAxis.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(economy.TimeAxis[i]) || !std::isfinite(values.Values[i])) continue;
+        line.years.push_back(economy.TimeAxis[i]);
+        line.values.push_back(values.Values[i]);
+    }
+    return line;
+}
+
+const TalvorEntity* findEntity(const TalvorEconomy& economy, const EntityName& name)
+{
+    if (name.government.empty()) {
+        const auto found = economy.governments.find(name.name);
+        return found == economy.governments.end() ? nullptr : &found->second;
+    }
+    for (const auto* registry : {&economy.producers, &economy.consumers}) {
+        const auto group = registry->find(name.government);
+        if (group == registry->end()) continue;
+        const auto found = group->second.find(name.name);
+        if (found != group->second.end()) return &found->second;
+    }
+    return nullptr;
+}
+
+// Without creating anything: a link's flow by the link's Name first, as the run finds them.
+const TalvorEntityDataTimeSeries* findSeries(const TalvorEntity& entity, const std::string& name)
+{
+    for (const TalvorEntityLink& link : entity.Links)
+        if (link.Name == name) return &link.Flow;
+    const auto found = entity.Data.Series.find(name);
+    return found == entity.Data.Series.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+std::string chartEntityAddress(const TalvorEntity& entity)
+{
+    EntityName name;
+    name.name = entity.Name;
+    if (entity.Kind != EntityKind::Government) name.government = entity.GovName;
+    return formatAddress(name);
+}
+
+std::vector<ChartLine> visibleChartLines(const TalvorEconomy& economy)
+{
+    std::vector<ChartLine> lines;
+    const TalvorEntity* last = nullptr;
+    int dash = 0;
+    forEachPlottedSeries(economy, [&](const TalvorEntity& entity, const TalvorEntityDataTimeSeries& series, bool) {
+        if (&entity != last) dash = 0;
+        last = &entity;
+        lines.push_back(lineOf(economy, entity, series.Name, series, dash++));
+    });
+    return lines;
+}
+
+std::variant<std::vector<ChartLine>, std::string> addressedChartLines(const TalvorEconomy& economy,
+                                                                      const std::vector<std::string>& addresses)
+{
+    std::vector<ChartLine> lines;
+    std::vector<std::pair<std::string, int>> dashes;   // lines so far per entity
+    for (const std::string& text : addresses) {
+        AddressParse<SeriesAddress> parsed = parseSeriesAddress(text);
+        if (auto* why = std::get_if<std::string>(&parsed)) return *why;
+        const SeriesAddress& address = std::get<SeriesAddress>(parsed);
+        const TalvorEntity* entity = findEntity(economy, address.entity);
+        if (!entity) return "the model has no entity " + formatAddress(address.entity) + " (in \"" + text + "\")";
+        const TalvorEntityDataTimeSeries* series = findSeries(*entity, address.series);
+        if (!series)
+            return formatAddress(address.entity) + " has no series or link named \"" + address.series + "\"";
+        const std::string key = formatAddress(address.entity);
+        auto at = std::find_if(dashes.begin(), dashes.end(), [&](const auto& d) { return d.first == key; });
+        if (at == dashes.end()) at = dashes.insert(dashes.end(), {key, 0});
+        lines.push_back(lineOf(economy, *entity, address.series, *series, at->second++));
+    }
+    return lines;
+}
+
+std::vector<ChartReading> chartReadings(const std::vector<ChartLine>& lines, double year)
+{
+    std::vector<ChartReading> readings;
+    if (!std::isfinite(year)) return readings;
+    for (const ChartLine& line : lines) {
+        const std::vector<double>& years = line.years;
+        if (years.empty()) continue;
+        const auto after = std::lower_bound(years.begin(), years.end(), year);
+        std::size_t i = static_cast<std::size_t>(after - years.begin());
+        if (i == years.size() || (i > 0 && year - years[i - 1] < years[i] - year)) --i;
+        const double spacing = years.size() > 1 ? (years.back() - years.front()) / double(years.size() - 1) : 1.0;
+        if (std::fabs(years[i] - year) > spacing / 2) continue;
+        readings.push_back({line.label(), years[i], line.values[i]});
+    }
+    return readings;
+}
+
+std::string amountText(double amount)
+{
+    if (!std::isfinite(amount) || std::fabs(amount) >= 1e15) return numberText(amount);
+    char digits[40];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(amount), std::chars_format::fixed, 2);
+    const std::string plain(digits, end.ptr);
+    const std::size_t point = plain.find('.');
+    std::string whole = plain.substr(0, point);
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
+        grouped += whole[i];
+    }
+    const bool negative = amount < 0 && plain != "0.00";
+    return (negative ? "-" : "") + grouped + plain.substr(point);
+}
+
+std::string readingText(const ChartReading& reading)
+{
+    return reading.label + " " + amountText(reading.amount) + " in year " + numberText(reading.year);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+class TalvorEconomy;
+class TalvorEntity;
+
+// One line of the chart: a series' values (in currency, not the time graph's scaled copy)
+// against the run's years.
+struct ChartLine {
+    std::string entity;     // the entity's address: "Nordia", "Nordia/Farm"
+    std::string series;
+    uint8_t r = 0, g = 0, b = 0;   // the series' own colour
+    int dash = 0;           // which of its entity's lines this is: 0 solid, then dashed
+    std::vector<double> years;
+    std::vector<double> values;   // as many as years; only finite points
+
+    std::string label() const { return entity + " " + series; }
+};
+
+// An entity's address: a government by its Name, others by GovName/Name.
+std::string chartEntityAddress(const TalvorEntity& entity);
+
+// What the time graph shows: every visible series of every visible entity, in the time
+// graph's drawing order.
+std::vector<ChartLine> visibleChartLines(const TalvorEconomy& economy);
+
+// The series the addresses name (ENTITY@Series, a government by its Name, others by
+// GovName/Name; a link's flow by the link's Name), in that order; or why one cannot be
+// drawn (one line).
+std::variant<std::vector<ChartLine>, std::string> addressedChartLines(const TalvorEconomy& economy,
+                                                                      const std::vector<std::string>& addresses);
+
+// One line's value at a year: that of the period nearest to it.
+struct ChartReading {
+    std::string label;
+    double year = 0;
+    double amount = 0;
+};
+
+// Every line's reading at year; lines with no points, or whose points all lie more than
+// half a period's spacing away from year, give none.
+std::vector<ChartReading> chartReadings(const std::vector<ChartLine>& lines, double year);
+
+// A reading as a user reads it: "Nordia/Farm Balance 12,345.67 in year 3.25".
+std::string readingText(const ChartReading& reading);
+
+// An amount with thousands separators and two decimals ("-1,234,567.50"); the general
+// notation beyond what that can show.
+std::string amountText(double amount);

@@ -1,0 +1,183 @@
+#include "CBrennicDoc.h"
+#include "ChartBuilder.h"
+#include "ChartLines.h"
+#include "ChartPicture.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CBrennicDoc> opened(const char* example)
+{
+    auto doc = std::make_unique<CBrennicDoc>();
+    doc->onNewDocument();
+    const auto outcome = doc->open(std::string(BRENNIC_EXAMPLES) + "/" + example);
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+    return doc;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct CliRun {
+    int code = -1;
+    QString err;
+};
+
+CliRun cli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(BRENNIC_CLI), arguments);
+    process.waitForFinished(120000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(ChartLines, addressesNameEntitiesSeriesAndLinkFlowsInTheirOrder)
+{
+    const auto opening = opened("worked.xml");
+    const CBrennicDoc& doc = *opening;
+    auto found = addressedChartLines(doc, {"G1/P1@Income", "G1@Balance", "G1@Welfare", "G1/P1@Balance"});
+    ASSERT_TRUE(std::holds_alternative<std::vector<ChartLine>>(found)) << std::get<std::string>(found);
+    const auto& lines = std::get<std::vector<ChartLine>>(found);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].label(), "G1/P1 Income");
+    EXPECT_EQ(lines[1].label(), "G1 Balance");
+    EXPECT_EQ(lines[2].label(), "G1 Welfare");
+    // An entity's lines are numbered in the order asked, for their dash patterns.
+    EXPECT_EQ(lines[0].dash, 0);
+    EXPECT_EQ(lines[3].dash, 1);
+    EXPECT_EQ(lines[2].dash, 1);
+    const auto& welfare = doc.governments.at("G1").Links.at(0).Flow.Values;
+    EXPECT_EQ(lines[2].values, welfare);
+    EXPECT_EQ(lines[1].values, doc.governments.at("G1").Data.Series.at("Balance").Values);
+    EXPECT_EQ(lines[1].years, doc.TimeAxis);
+
+    auto missing = addressedChartLines(doc, {"G9@Balance"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+    EXPECT_NE(std::get<std::string>(missing).find("G9"), std::string::npos);
+    auto noSeries = addressedChartLines(doc, {"G1/C1@Nothing"});
+    ASSERT_TRUE(std::holds_alternative<std::string>(noSeries));
+    EXPECT_NE(std::get<std::string>(noSeries).find("\"Nothing\""), std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<std::string>(addressedChartLines(doc, {"G1/C1"})));
+}
+
+TEST(ChartLines, visibleLinesAreWhatTheTimeGraphPlotsInTheirOwnColours)
+{
+    const auto opening = opened("worked.xml");
+    CBrennicDoc& doc = *opening;
+    std::vector<std::string> labels;
+    for (const ChartLine& line : visibleChartLines(doc)) labels.push_back(line.label());
+    EXPECT_EQ(labels, (std::vector<std::string>{"G1 Balance", "G1/C1 Balance", "G1/P1 Balance"}));
+
+    TalvorEntity& p1 = doc.producers.at("G1").at("P1");
+    p1.Data.Series.at("Income").Visible = true;
+    doc.governments.at("G1").Visible = false;
+    const std::vector<ChartLine> lines = visibleChartLines(doc);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].label(), "G1/P1 Balance");
+    EXPECT_EQ(lines[1].dash, 0);
+    EXPECT_EQ(lines[2].label(), "G1/P1 Income");
+    EXPECT_EQ(lines[2].dash, 1);
+    // The worked example gives C1 no colour: on the chart's white its black is kept.
+    EXPECT_EQ(lines[0].label(), "G1/C1 Balance");
+    EXPECT_EQ(lines[0].r, 0);
+    EXPECT_EQ(lines[0].g, 0);
+}
+
+TEST(ChartLines, readingsTakeTheNearestPeriodAndAmountsReadWithSeparators)
+{
+    ChartLine line;
+    line.entity = "N/F";
+    line.series = "Balance";
+    line.years = {0, 0.25, 0.5, 0.75};
+    line.values = {10, 20, -1234567.5, 40};
+    ChartLine empty;
+    const auto at = chartReadings({line, empty}, 0.45);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_DOUBLE_EQ(at[0].year, 0.5);
+    EXPECT_EQ(readingText(at[0]), "N/F Balance -1,234,567.50 in year 0.5");
+    EXPECT_TRUE(chartReadings({line}, 0.9).empty()) << "past the last period by more than half a step";
+    EXPECT_EQ(chartReadings({line}, -0.1).size(), 1u);
+    EXPECT_TRUE(chartReadings({line}, std::nan("")).empty());
+
+    EXPECT_EQ(amountText(0), "0.00");
+    EXPECT_EQ(amountText(999.999), "1,000.00");
+    EXPECT_EQ(amountText(-0.001), "0.00");
+    EXPECT_EQ(amountText(123456), "123,456.00");
+    EXPECT_EQ(amountText(1e20), "1e+20");
+    EXPECT_EQ(amountText(-INFINITY), "-inf");
+}
+
+TEST(ChartPicture, commandLineDrawsBothExamplesAsPngAndSvgWithAxesLegendAndLines)
+{
+    QTemporaryDir dir;
+    for (const char* example : {"worked.xml", "archipelago.xml"}) {
+        const QString model = QStringLiteral(BRENNIC_EXAMPLES "/") + example;
+        const QString png = dir.filePath(QStringLiteral("chart.png"));
+        const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+        CliRun run = cli({model, "--chart", png, "--size", "700x450"});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        const QImage image(png);
+        ASSERT_EQ(image.size(), QSize(700, 450));
+        // Every line's colour is in the picture.
+        const auto opening = opened(example);
+        const CBrennicDoc& doc = *opening;
+        for (const ChartLine& line : visibleChartLines(doc)) {
+            int found = 0;
+            for (int y = 0; y < image.height() && !found; ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.red() - line.r) < 6 && std::abs(c.green() - line.g) < 6 && std::abs(c.blue() - line.b) < 6)
+                        ++found;
+                }
+            EXPECT_GT(found, 0) << line.label();
+        }
+        run = cli({model, "--chart", svg, "--size", "700x450"});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const QByteArray text = fileBytes(svg);
+        EXPECT_TRUE(text.contains("Years"));
+        EXPECT_TRUE(text.contains("Amount"));
+        for (const ChartLine& line : visibleChartLines(doc))
+            EXPECT_TRUE(text.contains(QByteArray::fromStdString(line.label()))) << line.label();
+        // The same model gives the same bytes.
+        ASSERT_EQ(cli({model, "--chart", dir.filePath("again.svg"), "--size", "700x450"}).code, 0);
+        EXPECT_EQ(fileBytes(dir.filePath("again.svg")), text);
+    }
+}
+
+TEST(ChartPicture, commandLineRefusesWhatItCannotDrawAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString model = QStringLiteral(BRENNIC_EXAMPLES "/worked.xml");
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    CliRun run = cli({model, "--chart", png, "--chart-series", "G1/Nobody@Balance"});
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.err.contains("G1/Nobody")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+    run = cli({model, "--chart", png, "--chart-series", "no address"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_TRUE(run.err.contains("--chart-series")) << run.err.toStdString();
+    run = cli({model, "--chart", dir.filePath("chart.bmp")});
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.err.contains(".png or .svg")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("chart.bmp")));
+    run = cli({model, "--chart", png, "--chart-series", "G1@Balance", "--chart-series", "G1/C1@Income"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_FALSE(QImage(png).isNull());
+}
