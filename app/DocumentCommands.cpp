@@ -51,6 +51,13 @@ bool holdsModel(const QString& path)
     return false;
 }
 
+// The document's messages name the file first; the box names it already.
+QString reasonFor(const QString& path, const std::string& message)
+{
+    const std::string prefix = narrow(path) + ": ";
+    return displayText(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message);
+}
+
 class BusyScope {
 public:
     explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
@@ -161,7 +168,7 @@ bool DocumentCommands::load(const QString& path)
     if (!outcome.ok) {
         if (!accepted)
             recent_.remove(path);
-        const QString reason = outcome.message.empty() ? tr("The file could not be read.") : displayText(outcome.message);
+        const QString reason = outcome.message.empty() ? tr("The file could not be read.") : reasonFor(path, outcome.message);
         reportFailure(tr("Could not open %1.\n%2").arg(QDir::toNativeSeparators(path), reason));
         emit documentChanged();
         return false;
@@ -195,7 +202,7 @@ void DocumentCommands::save()
             return;
     }
     if (const auto error = document_.save(narrow(path))) {
-        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
+        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
         return;
     }
     setCurrentPath(path);
@@ -209,7 +216,7 @@ bool DocumentCommands::saveModelAs()
     if (path.isEmpty())
         return false;
     if (const auto error = document_.saveModel(narrow(path))) {
-        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
+        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
         return false;
     }
     setCurrentPath(path);
@@ -225,7 +232,7 @@ void DocumentCommands::exportCsv()
     if (path.isEmpty())
         return;
     if (const auto error = document_.exportCsv(narrow(path)))
-        reportFailure(tr("Could not export %1.\n%2").arg(QDir::toNativeSeparators(path), displayText(*error)));
+        reportFailure(tr("Could not export %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
     else
         emit statusMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)));
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -29,10 +30,24 @@ constexpr int Frames = 24;
 constexpr int Width = 1024;
 constexpr int Height = 768;
 
-// Mean milliseconds from asking for a repaint to the frame being on screen.
-double windowFrames(CBrennicView& view, const std::function<void(int)>& before)
+// Milliseconds of processor time the process (with the renderer's threads) has used;
+// on a shared machine a steadier measure than the clock.
+double processorMs()
 {
-    double total = 0;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Figure {
+    double wallMs = 0;
+    double processorMs = 0;
+};
+
+// Mean milliseconds from asking for a repaint to the frame being on screen.
+Figure windowFrames(CBrennicView& view, const std::function<void(int)>& before)
+{
+    Figure total;
     for (int f = 0; f <= Frames; ++f) {
         before(f);
         QEventLoop wait;
@@ -40,28 +55,37 @@ double windowFrames(CBrennicView& view, const std::function<void(int)>& before)
         QTimer::singleShot(60000, &wait, &QEventLoop::quit);
         QElapsedTimer clock;
         clock.start();
+        const double used = processorMs();
         view.update();
         wait.exec();
-        if (f > 0) total += clock.nsecsElapsed() / 1e6;   // the first frame sets up
+        if (f > 0) {   // the first frame sets up
+            total.wallMs += clock.nsecsElapsed() / 1e6 / Frames;
+            total.processorMs += (processorMs() - used) / Frames;
+        }
     }
-    return total / Frames;
+    return total;
 }
 
-double headlessFrames(const CBrennicDoc& doc, const BrennicViewLogic& shown, const std::function<void(BrennicViewLogic&, int)>& before)
+Figure headlessFrames(const CBrennicDoc& doc, const BrennicViewLogic& shown,
+                      const std::function<void(BrennicViewLogic&, int)>& before)
 {
     if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
     FrameRenderer frames;
-    if (frames.open(Width, Height)) return std::nan("");
+    Figure total;
+    if (frames.open(Width, Height)) return {std::nan(""), std::nan("")};
     copyViewState(shown, frames.view);
-    double total = 0;
     for (int f = 0; f <= Frames; ++f) {
         before(frames.view, f);
         QElapsedTimer clock;
         clock.start();
+        const double used = processorMs();
         frames.render(&doc);
-        if (f > 0) total += clock.nsecsElapsed() / 1e6;
+        if (f > 0) {
+            total.wallMs += clock.nsecsElapsed() / 1e6 / Frames;
+            total.processorMs += (processorMs() - used) / Frames;
+        }
     }
-    return total / Frames;
+    return total;
 }
 
 // The left button drags the camera once around over the frames.
@@ -94,15 +118,20 @@ int main(int argc, char** argv)
         QApplication::processEvents();
 
         auto orbit = [&](int f) { orbitStep(view.logic(), f); };
-        const double diagram = windowFrames(view, orbit);
-        const double diagramHeadless = headlessFrames(doc, view.logic(), orbitStep);
+        const Figure diagram = windowFrames(view, orbit);
+        const Figure diagramHeadless = headlessFrames(doc, view.logic(), orbitStep);
         view.showTimeGraph();
         view.fitTimeGraph();
-        const double graph = windowFrames(view, [](int) {});
-        const double graphHeadless = headlessFrames(doc, view.logic(), [](BrennicViewLogic&, int) {});
-        std::printf("%d entities, %dx%d view: diagram orbit %.1f ms a frame in the window, %.1f ms headless; "
-                    "time graph with every Balance %.1f ms in the window, %.1f ms headless\n",
-                    entities, view.width(), view.height(), diagram, diagramHeadless, graph, graphHeadless);
+        const Figure graph = windowFrames(view, [](int) {});
+        const Figure graphHeadless = headlessFrames(doc, view.logic(), [](BrennicViewLogic&, int) {});
+        auto line = [&](const char* what, const Figure& window, const Figure& headless) {
+            std::printf("%d entities, %dx%d, %s: window %.1f ms a frame (processor %.1f ms), "
+                        "headless %.1f ms (processor %.1f ms)\n",
+                        entities, view.width(), view.height(), what, window.wallMs, window.processorMs,
+                        headless.wallMs, headless.processorMs);
+        };
+        line("diagram while orbiting", diagram, diagramHeadless);
+        line("time graph, every Balance", graph, graphHeadless);
         std::fflush(stdout);
     }
     return 0;

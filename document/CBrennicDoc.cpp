@@ -6,6 +6,7 @@
 #include "ModelError.h"
 #include "ModelFileLoad.h"
 #include "ModelFileWriter.h"
+#include "OutputPaths.h"
 #include "RunSnapshot.h"
 #include "SavePicture.h"
 
@@ -102,8 +103,22 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
     return OpenOutcome{true, {}};
 }
 
+// A picture or an export written over the open model file would leave the user a file
+// that no longer opens as a model.
+std::optional<std::string> CBrennicDoc::refuseOverModel(const std::string& path) const
+{
+    if (!PathName.empty() && checkOutputPaths(PathName, {{"", path}})) {
+        return path + ": cannot write: it is the model file that is open, which this would replace; "
+                      "choose another file";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> CBrennicDoc::save(const std::string& path) const
 {
+    if (auto refusal = refuseOverModel(path)) {
+        return refusal;
+    }
     if (auto unwritable = unwritableText(*this)) {
         return path + ": cannot save: " + *unwritable;
     }
@@ -120,6 +135,9 @@ std::optional<std::string> CBrennicDoc::saveModel(const std::string& path) const
 
 std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
 {
+    if (auto refusal = refuseOverModel(path)) {
+        return refusal;
+    }
     AtomicFileWriter file(path);
     writeCsv(*this, [&](std::string_view piece) { return file.write(piece); });
     return file.commit();

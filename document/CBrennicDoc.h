@@ -39,4 +39,7 @@ public:
     // cancels, or that fails, leaves the results of the run before; returns false when
     // cancelled.
     bool calculate();
+
+private:
+    std::optional<std::string> refuseOverModel(const std::string& path) const;
 };

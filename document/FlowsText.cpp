@@ -26,12 +26,6 @@ void appendField(std::string& out, std::string_view text, char separator = ',')
     out += '"';
 }
 
-// Creations and stocks belong to the sectors that hold money, not to other economies.
-bool hasCell(const FlowMatrix& m, FlowTransaction t, FlowSector s)
-{
-    return m.hasSector(s) && (s != FlowSector::OtherEconomies || flowKindOf(t) == FlowKind::Transfer);
-}
-
 }  // namespace
 
 std::string_view flowsCsvHeader()
@@ -51,7 +45,7 @@ void appendFlowsCsv(std::string& out, const PeriodFlows& flows)
         for (std::size_t t = 0; t < FlowTransactionCount; ++t) {
             const auto transaction = static_cast<FlowTransaction>(t);
             for (FlowSector s : m.sectors()) {
-                if (!hasCell(m, transaction, s)) continue;
+                if (!m.hasCell(transaction, s)) continue;
                 out += economy;
                 out += flowSectorName(s);
                 out += ',';
@@ -112,7 +106,7 @@ FlowTable flowTable(const FlowMatrix& m, int32_t period, double year)
         if (flowKindOf(transaction) == FlowKind::Stock) continue;
         addRow(std::string(flowTransactionName(transaction)), std::string(flowKindName(flowKindOf(transaction))),
                [&](FlowSector s) { return m.at(transaction, s); },
-               [&](FlowSector s) { return hasCell(m, transaction, s); }, false);
+               [&](FlowSector s) { return m.hasCell(transaction, s); }, false);
         table.rows.back().broken.back() = rowBroken[t];
     }
     addRow("sum of flows", "", [&](FlowSector s) { return m.flowSum(s); }, [](FlowSector) { return true; }, true);

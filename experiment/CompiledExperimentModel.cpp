@@ -30,10 +30,13 @@ public:
             std::sort(entity.series.begin(), entity.series.end());
             entity.series.erase(std::unique(entity.series.begin(), entity.series.end()), entity.series.end());
         }
+        const MoneyFlows flows(document_, *compiled_, probe);
+        if (flows.periodCount() > 0) shapes_ = flows.period(0).economies;
         return std::nullopt;
     }
 
     const std::vector<ModelEntity>& entities() const override { return entities_; }
+    const std::vector<FlowMatrix>& flowShapes() const override { return shapes_; }
 
     std::optional<std::string> check(const RunOverrides& overrides) const override
     {
@@ -47,7 +50,23 @@ public:
         RunResult result;
         result.years = run.timeAxis();
         result.rows.reserve(rows.size());
-        for (const OutputRow& row : rows) result.rows.push_back(run.series(row.entity, row.series));
+        std::optional<MoneyFlows> flows;
+        for (const OutputRow& row : rows) {
+            if (row.flow && !flows) flows.emplace(document_, *compiled_, run);
+            result.rows.push_back(row.flow ? std::vector<double>(flows->periodCount()) : run.series(row.entity, row.series));
+        }
+        if (flows) {
+            // One period's matrices at a time, each cell into its row.
+            for (int32_t period = 0; period < flows->periodCount(); ++period) {
+                const PeriodFlows matrices = flows->period(period);
+                for (std::size_t k = 0; k < rows.size(); ++k) {
+                    const OutputRow& row = rows[k];
+                    if (row.flow)
+                        result.rows[k][static_cast<std::size_t>(period)] =
+                            matrices.economies.at(row.economy).at(row.transaction, row.sector);
+                }
+            }
+        }
         return result;
     }
 
@@ -55,6 +74,7 @@ private:
     CBrennicDoc document_;
     std::shared_ptr<const CompiledModel> compiled_;
     std::vector<ModelEntity> entities_;
+    std::vector<FlowMatrix> shapes_;
 };
 
 }  // namespace

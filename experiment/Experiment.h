@@ -5,6 +5,7 @@
 // numbered by RunGrid.
 
 #include "ModelAddress.h"
+#include "MoneyFlows.h"
 #include "RunOverrides.h"
 
 #include <cstddef>
@@ -52,6 +53,8 @@ struct ExperimentOutput {
     std::vector<std::string> series;  // in byte order, each once
     bool allEntities = true;
     std::vector<EntityName> entities;
+    // Transaction rows of each economy's money-flow matrix, in the matrices' order.
+    std::vector<FlowTransaction> flows;
     int line = 0;
 };
 

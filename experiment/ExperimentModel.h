@@ -4,6 +4,7 @@
 // threads, each run with its own overrides.
 
 #include "EntityKind.h"
+#include "MoneyFlows.h"
 #include "RunOverrides.h"
 
 #include <cstdint>
@@ -19,10 +20,15 @@ struct ModelEntity {
     std::vector<std::string> series;  // the series and link flows it has, in byte order
 };
 
-// One series of one entity that an experiment writes.
+// One series of one entity that an experiment writes, or one cell of a money-flow
+// matrix over the periods.
 struct OutputRow {
-    std::size_t entity;  // index into ModelEntity order
+    std::size_t entity = 0;  // index into ModelEntity order
     std::string series;
+    bool flow = false;  // then the cell of economy, transaction and sector below
+    std::size_t economy = 0;  // index into flowShapes() order
+    FlowTransaction transaction = FlowTransaction::Wages;
+    FlowSector sector = FlowSector::Households;
 };
 
 struct RunResult {
@@ -35,6 +41,9 @@ public:
     virtual ~ExperimentModel() = default;
     // Export order: governments, producers, consumers, each in registry order.
     virtual const std::vector<ModelEntity>& entities() const = 0;
+    // The money-flow matrices' economies and cells, by name in byte order, "all" last;
+    // the same for every run (the values are not used).
+    virtual const std::vector<FlowMatrix>& flowShapes() const = 0;
     // Why a run cannot take these overrides, naming the address; nothing when it can.
     virtual std::optional<std::string> check(const RunOverrides& overrides) const = 0;
     // One run; safe to call from several threads at once.

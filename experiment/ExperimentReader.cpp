@@ -116,6 +116,7 @@ std::vector<std::string> splitList(std::string_view text)
 // are null.
 void readOutput(const XMLElement& element, const char* series, const char* entities, ExperimentOutput& output)
 {
+    output.flows.clear();
     output.line = element.GetLineNum();
     output.entities.clear();
     std::set<std::string> names;
@@ -130,6 +131,28 @@ void readOutput(const XMLElement& element, const char* series, const char* entit
             output.entities.push_back(orRefuse(element, parseEntityAddress(address)));
         }
     }
+}
+
+// The transaction rows of the money-flow matrices to write, in the matrices' order.
+void readFlows(const XMLElement& element, const char* flows, ExperimentOutput& output)
+{
+    std::set<FlowTransaction> chosen;
+    for (const std::string& name : splitList(flows)) {
+        bool known = false;
+        for (std::size_t t = 0; t < FlowTransactionCount; ++t) {
+            if (flowTransactionName(static_cast<FlowTransaction>(t)) != name) continue;
+            chosen.insert(static_cast<FlowTransaction>(t));
+            known = true;
+        }
+        if (!known) {
+            std::string names;
+            for (std::size_t t = 0; t < FlowTransactionCount; ++t)
+                names += (t == 0 ? "" : ", ") + std::string(flowTransactionName(static_cast<FlowTransaction>(t)));
+            refuse(element, "Flows " + inQuotes(flows) + ": no transaction " + inQuotes(name) + " (there are " + names
+                                + ")");
+        }
+    }
+    output.flows.assign(chosen.begin(), chosen.end());
 }
 
 SeriesShock readShock(const XMLElement& element)
@@ -380,8 +403,9 @@ Experiment readRoot(const XMLElement& root, const std::string& path)
         if (name == "Output") {
             if (haveOutput) refuse(*child, "is given twice");
             haveOutput = true;
-            onlyAttributes(*child, {"Series", "Entities"});
+            onlyAttributes(*child, {"Series", "Entities", "Flows"});
             readOutput(*child, child->Attribute("Series"), child->Attribute("Entities"), experiment.output);
+            if (const char* flows = child->Attribute("Flows")) readFlows(*child, flows, experiment.output);
         } else if (name == "Scenario") {
             readScenario(*child, experiment.scenarios.emplace_back());
             if (!scenarioNames.insert(experiment.scenarios.back().name).second) {

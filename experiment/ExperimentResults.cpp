@@ -33,6 +33,32 @@ ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& 
         }
         if (written) entities_.push_back(e);
     }
+    // The flow rows follow the entities' rows: by economy, transaction, sector.
+    const std::vector<FlowMatrix>& shapes = model.flowShapes();
+    for (std::size_t x = 0; x < shapes.size(); ++x) {
+        for (FlowTransaction transaction : experiment.output.flows) {
+            for (FlowSector sector : shapes[x].sectors()) {
+                if (!shapes[x].hasCell(transaction, sector)) continue;
+                OutputRow row;
+                row.series = "flow:" + std::string(flowTransactionName(transaction));
+                row.flow = true;
+                row.economy = x;
+                row.transaction = transaction;
+                row.sector = sector;
+                std::string cells;
+                appendCsvCell(cells, shapes[x].economy);
+                cells += ',';
+                appendCsvCell(cells, flowSectorName(sector));
+                cells += ',';
+                cells += FlowSectorKind;
+                cells += ',';
+                appendCsvCell(cells, row.series);
+                cells += ',';
+                rows_.push_back(std::move(row));
+                rowCells_.push_back(std::move(cells));
+            }
+        }
+    }
 }
 
 std::string ResultLayout::csvHeader(const RunGrid& grid, bool delta) const

@@ -11,7 +11,8 @@
 #include <vector>
 
 // The rows each period of a run gives: the entities written, in the CSV export's order,
-// and each one's written series in byte order.
+// and each one's written series in byte order; then the money-flow rows, by economy
+// ("all" last), transaction in the matrices' order and sector.
 class ResultLayout {
 public:
     ResultLayout(const Experiment& experiment, const ExperimentModel& model);
@@ -19,6 +20,7 @@ public:
     const std::vector<OutputRow>& rows() const { return rows_; }
     const std::vector<std::size_t>& entities() const { return entities_; }  // those written
     const std::vector<ModelEntity>& modelEntities() const { return model_.entities(); }
+    const std::vector<FlowMatrix>& flowShapes() const { return model_.flowShapes(); }
     // The header line of the CSV, ending in a newline; with `delta`, the last column.
     std::string csvHeader(const RunGrid& grid, bool delta) const;
     // Each row's "government,entity,kind,series," cells.
@@ -30,6 +32,9 @@ private:
     std::vector<std::size_t> entities_;
     std::vector<std::string> rowCells_;
 };
+
+// The kind column of a money-flow row, whose entity is a sector of an economy.
+inline constexpr const char* FlowSectorKind = "Sector";
 
 // "Consumer", "Producer" or "Government".
 const char* kindName(EntityKind kind);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <nettle/sha2.h>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -95,8 +96,26 @@ SqliteResults::SqliteResults(const std::string& path, const ExperimentRecord& re
         check(sqlite3_step(entity), "write");
         sqlite3_reset(entity);
     }
+    // A sector of an economy is an entity of its own, numbered after the model's.
+    const std::vector<FlowMatrix>& shapes = layout.flowShapes();
+    std::map<std::pair<std::size_t, FlowSector>, std::int64_t> sectorIds;
+    for (const OutputRow& row : layout.rows()) {
+        if (!row.flow) {
+            entityIds_.push_back(ids[row.entity]);
+            continue;
+        }
+        auto [it, added] = sectorIds.emplace(std::pair{row.economy, row.sector}, next);
+        if (added) {
+            sqlite3_bind_int64(entity, 1, next++);
+            sqlite3_bind_text(entity, 2, shapes.at(row.economy).economy.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(entity, 3, std::string(flowSectorName(row.sector)).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(entity, 4, FlowSectorKind, -1, SQLITE_STATIC);
+            check(sqlite3_step(entity), "write");
+            sqlite3_reset(entity);
+        }
+        entityIds_.push_back(it->second);
+    }
     sqlite3_finalize(entity);
-    for (const OutputRow& row : layout.rows()) entityIds_.push_back(ids[row.entity]);
     insertRun_ = prepare("INSERT INTO runs VALUES(" + placeholders + ")");
     insertPeriod_ = prepare("INSERT INTO periods VALUES(?,?,?)");
     insertValue_ = prepare("INSERT INTO series_values VALUES(?,?,?,?,?)");

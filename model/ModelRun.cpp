@@ -148,6 +148,11 @@ std::vector<double> ModelRun::series(std::size_t entity, std::string_view name) 
     return {};
 }
 
+double ModelRun::startingBalance(std::size_t entity) const
+{
+    return state_->entityStart.at(entity).Balance;
+}
+
 void ModelRun::writeInto(TalvorEconomy& economy) const
 {
     writeResults(*state_, economy, 0, state_->n - 1, true);

@@ -82,6 +82,8 @@ public:
     std::optional<std::size_t> findEntity(const EntityName& name) const;
     // One series' values (a link flow when no series has the name); empty when neither.
     std::vector<double> series(std::size_t entity, std::string_view name) const;
+    // The Balance the entity started with, the run's overrides included.
+    double startingBalance(std::size_t entity) const;
 
     // The document's own run: puts every series and flow, the time axis, the period
     // count, the scale (MaxCash, MaxTotalCash) and the products' prices into `economy`,

@@ -1,6 +1,11 @@
 #include "MoneyFlows.h"
 
+#include "CompiledModel.h"
+#include "ModelRun.h"
+#include "rules/RunTables.h"
+
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <map>
 #include <limits>
@@ -34,23 +39,92 @@ constexpr std::array<std::string_view, FlowTransactionCount> transactionMeanings
     "each sector's money at the end of the period",
 };
 
-using Series = TalvorEntityDataTimeSeries;
-
-const Series* seriesOf(const TalvorEntity& e, const char* name)
+FlowSeries readingsOf(const TalvorEntityDataTimeSeries& s)
 {
-    auto it = e.Data.Series.find(name);
-    return it == e.Data.Series.end() ? nullptr : &it->second;
+    return {s.Values, s.LoadedValues};
 }
 
-double valueOf(const Series* s, std::size_t k)
-{
-    return s ? s->valueOr0(k) : 0.0;
-}
+// The document after its own run: every series holds the run's values and what was loaded.
+class DocumentReadings : public FlowReadings {
+public:
+    explicit DocumentReadings(const TalvorEconomy& economy) : economy_(economy) {}
+    int32_t periodCount() const override { return economy_.PeriodCount; }
+    double year(std::size_t i) const override
+    {
+        return i < economy_.TimeAxis.size() ? economy_.TimeAxis[i] : static_cast<double>(i);
+    }
+    FlowSeries series(const TalvorEntity& entity, const char* name) const override
+    {
+        auto it = entity.Data.Series.find(name);
+        return it == entity.Data.Series.end() ? FlowSeries{} : readingsOf(it->second);
+    }
+    FlowSeries flow(const TalvorEntity& owner, std::size_t index) const override
+    {
+        return readingsOf(owner.Links.at(index).Flow);
+    }
+    double openingBalance(const TalvorEntity& entity) const override { return entity.Balance; }
 
-double loadedOf(const Series* s, std::size_t k)
-{
-    return s && k < s->LoadedValues.size() ? s->LoadedValues[k] : 0.0;
-}
+private:
+    const TalvorEconomy& economy_;
+};
+
+// A ModelRun's results, with what the compiled model started it from as the given values.
+class RunReadings : public FlowReadings {
+public:
+    RunReadings(const CompiledModel& model, const ModelRun& run) : tables_(model.tables()), run_(run) {}
+    int32_t periodCount() const override { return run_.periodCount(); }
+    double year(std::size_t i) const override
+    {
+        const std::vector<double>& axis = run_.timeAxis();
+        return i < axis.size() ? axis[i] : static_cast<double>(i);
+    }
+    FlowSeries series(const TalvorEntity& entity, const char* name) const override
+    {
+        const std::size_t index = indexOf(entity);
+        const EntityResults& results = resultsOf(index);
+        FlowSeries out;
+        for (const SeriesResult& s : results.series)
+            if (s.name == name) out.values = s.values;
+        for (const ResultSeries& s : tables_.series.at(index))
+            if (s.name == name && s.loaded) out.given = s.values;
+        // An input no rule writes: what the run read is what it was given, a shock's
+        // window included.
+        if (std::string_view(name) == "WelfareInput") out.given = out.values;
+        return out;
+    }
+    FlowSeries flow(const TalvorEntity& owner, std::size_t index) const override
+    {
+        const std::size_t entity = indexOf(owner);
+        const std::size_t link = tables_.entities.at(entity).firstLink + index;
+        return {resultsOf(entity).flows.at(index).values, tables_.loadedFlows.at(link)};
+    }
+    double openingBalance(const TalvorEntity& entity) const override
+    {
+        return run_.startingBalance(indexOf(entity));
+    }
+
+private:
+    std::size_t indexOf(const TalvorEntity& entity) const
+    {
+        const bool government = entity.Kind == EntityKind::Government;
+        const std::optional<std::size_t> index =
+            run_.findEntity({government ? std::string() : entity.GovName, entity.Name});
+        if (!index) throw std::invalid_argument("the run has no entity \"" + entity.Name + "\"");
+        return *index;
+    }
+    // Each entity's results are gathered once, on first use; the matrices are made on one
+    // thread, so the cache needs no lock.
+    const EntityResults& resultsOf(std::size_t index) const
+    {
+        auto it = results_.find(index);
+        if (it == results_.end()) it = results_.emplace(index, run_.entity(index)).first;
+        return it->second;
+    }
+
+    const CompiledTables& tables_;
+    const ModelRun& run_;
+    mutable std::unordered_map<std::size_t, EntityResults> results_;
+};
 
 // The series a period of an entity's accounts reads, in the order a member keeps them.
 constexpr std::array<const char*, 6> accountNames = {"Balance",      "Income",   "InvestmentInput",
@@ -140,6 +214,11 @@ bool FlowMatrix::hasSector(FlowSector s) const
     return true;
 }
 
+bool FlowMatrix::hasCell(FlowTransaction t, FlowSector s) const
+{
+    return hasSector(s) && (s != FlowSector::OtherEconomies || flowKindOf(t) == FlowKind::Transfer);
+}
+
 std::vector<FlowSector> FlowMatrix::sectors() const
 {
     std::vector<FlowSector> present;
@@ -186,8 +265,23 @@ std::vector<FlowBreak> flowBreaks(const FlowMatrix& matrix, double tolerance)
     return breaks;
 }
 
-MoneyFlows::MoneyFlows(const TalvorEconomy& economy) : economy_(economy), periodCount_(economy.PeriodCount)
+MoneyFlows::MoneyFlows(const TalvorEconomy& economy) : readings_(std::make_unique<DocumentReadings>(economy))
 {
+    readStructure(economy);
+}
+
+MoneyFlows::MoneyFlows(const TalvorEconomy& economy, const CompiledModel& model, const ModelRun& run)
+    : readings_(std::make_unique<RunReadings>(model, run))
+{
+    readStructure(economy);
+}
+
+MoneyFlows::~MoneyFlows() = default;
+MoneyFlows::MoneyFlows(MoneyFlows&&) noexcept = default;
+
+void MoneyFlows::readStructure(const TalvorEconomy& economy)
+{
+    periodCount_ = readings_->periodCount();
     std::map<std::string, bool> economies;  // name -> has a government
     for (const auto& [name, g] : economy.governments) economies[name] = true;
     for (const auto* registry : {&economy.consumers, &economy.producers})
@@ -205,8 +299,9 @@ MoneyFlows::MoneyFlows(const TalvorEconomy& economy) : economy_(economy), period
     // A government's members are settled a second time with it, their flows scaled again.
     auto add = [&](const TalvorEntity& e, const std::string& key, FlowSector sector) {
         const int settlements = sector != FlowSector::Government && economy.governments.count(key) ? 2 : 1;
-        Member& m = members_.emplace_back(Member{&e, economyIndex.at(key), sector, settlements, false, {}});
-        for (std::size_t s = 0; s < accountNames.size(); ++s) m.accounts[s] = seriesOf(e, accountNames[s]);
+        Member& m = members_.emplace_back(
+            Member{&e, economyIndex.at(key), sector, settlements, false, readings_->openingBalance(e), {}});
+        for (std::size_t s = 0; s < accountNames.size(); ++s) m.accounts[s] = readings_->series(e, accountNames[s]);
     };
     for (const auto& [name, g] : economy.governments) add(g, name, FlowSector::Government);
     for (const auto& [govName, group] : economy.consumers)
@@ -225,7 +320,8 @@ MoneyFlows::MoneyFlows(const TalvorEconomy& economy) : economy_(economy), period
 
     for (std::size_t m = 0; m < members_.size(); ++m) {
         const TalvorEntity& e = *members_[m].entity;
-        for (const TalvorEntityLink& link : e.Links) {
+        for (std::size_t l = 0; l < e.Links.size(); ++l) {
+            const TalvorEntityLink& link = e.Links[l];
             if (!link.Source || !link.Target) continue;
             auto payee = byData.find(link.Target);
             if (payee == byData.end()) continue;
@@ -240,7 +336,7 @@ MoneyFlows::MoneyFlows(const TalvorEconomy& economy) : economy_(economy), period
             } else if (!byType) {
                 continue;
             }
-            postings_.push_back({m, payee->second, &link, transaction, toInvestment});
+            postings_.push_back({m, payee->second, &link, readings_->flow(e, l), transaction, toInvestment});
         }
     }
 }
@@ -256,7 +352,7 @@ PeriodFlows MoneyFlows::period(int32_t period) const
 
     PeriodFlows out;
     out.period = period;
-    out.year = i < economy_.TimeAxis.size() ? economy_.TimeAxis[i] : static_cast<double>(i);
+    out.year = readings_->year(i);
     out.economies.resize(economyNames_.size());
     for (std::size_t x = 0; x < economyNames_.size(); ++x) {
         out.economies[x].economy = economyNames_[x];
@@ -283,8 +379,8 @@ PeriodFlows MoneyFlows::period(int32_t period) const
         const Member& m = members_[n];
         const TalvorEntity& e = *m.entity;
         const auto& a = m.accounts;
-        const double end = valueOf(a[BalanceSeries], i);
-        const double before = opening ? 0.0 : valueOf(a[BalanceSeries], p);
+        const double end = a[BalanceSeries].value(i);
+        const double before = opening ? 0.0 : a[BalanceSeries].value(p);
         const std::size_t x = m.economy;
         book(m, FlowTransaction::MoneyAtEnd, end);
         out.economies[x].moneyBefore[static_cast<std::size_t>(m.sector)] += before;
@@ -295,18 +391,18 @@ PeriodFlows MoneyFlows::period(int32_t period) const
         if (opening) {
             // The run sets period 0 from the entity's Balance; a stability payment of
             // period 1 raises it afterwards.
-            book(m, FlowTransaction::Given, e.Balance);
-            if (m.stabilityTarget) book(m, FlowTransaction::StabilityPayments, end - e.Balance);
+            book(m, FlowTransaction::Given, m.opening);
+            if (m.stabilityTarget) book(m, FlowTransaction::StabilityPayments, end - m.opening);
             continue;
         }
 
-        const double income = valueOf(a[IncomeSeries], i);
-        const double investment = valueOf(a[InvestmentSeries], i);
-        const double expenses = valueOf(a[ExpensesSeries], i);
-        const double available = before + investment + income + valueOf(a[WelfareSeries], i);
+        const double income = a[IncomeSeries].value(i);
+        const double investment = a[InvestmentSeries].value(i);
+        const double expenses = a[ExpensesSeries].value(i);
+        const double available = before + investment + income + a[WelfareSeries].value(i);
         double settled = 0;
         Residuals& r = residuals[n];
-        if (e.Kind == EntityKind::Government && valueOf(a[StabilitySeries], p) / 100 > 0) {
+        if (e.Kind == EntityKind::Government && a[StabilitySeries].value(p) / 100 > 0) {
             // A stable government ends at 0, whatever it takes.
             book(m, FlowTransaction::CashRelease, expenses - available);
         } else {
@@ -315,9 +411,9 @@ PeriodFlows MoneyFlows::period(int32_t period) const
             // The payees keep all that was posted to them; the payer pays only h of it.
             if (r.h != 1) book(m, FlowTransaction::SettlementCuts, expenses - r.h * expenses);
         }
-        const double givenExpenses = loadedOf(a[ExpensesSeries], i);
-        const double givenIncome = loadedOf(a[IncomeSeries], i), givenInvestment = loadedOf(a[InvestmentSeries], i);
-        book(m, FlowTransaction::Given, givenIncome + givenInvestment + loadedOf(a[WelfareSeries], i) - givenExpenses);
+        const double givenExpenses = a[ExpensesSeries].givenValue(i);
+        const double givenIncome = a[IncomeSeries].givenValue(i), givenInvestment = a[InvestmentSeries].givenValue(i);
+        book(m, FlowTransaction::Given, givenIncome + givenInvestment + a[WelfareSeries].givenValue(i) - givenExpenses);
         // A stability payment of the next period raises this period's balance after the
         // settlement and leaves no other trace.
         if (m.stabilityTarget) book(m, FlowTransaction::StabilityPayments, end - settled);
@@ -354,9 +450,9 @@ PeriodFlows MoneyFlows::period(int32_t period) const
             ++*payeeUnknown;
             continue;
         }
-        double v = q.link->Flow.valueOr0(i);
+        double v = q.flow.value(i);
         for (int s = 0; s < members_[q.payer].settlements && payer.h != 1; ++s) v /= payer.h;
-        v -= loadedOf(&q.link->Flow, i);
+        v -= q.flow.givenValue(i);
         amounts[k] = v;
         payer.paid -= v;
         *payeeResidual -= v;

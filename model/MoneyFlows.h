@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +63,8 @@ struct FlowMatrix {
         return cells[static_cast<std::size_t>(t)][static_cast<std::size_t>(s)];
     }
     bool hasSector(FlowSector s) const;
+    // Creations and stocks belong to the sectors that hold money, not to other economies.
+    bool hasCell(FlowTransaction t, FlowSector s) const;
     std::vector<FlowSector> sectors() const;
     // Transfers and creations of a sector's column.
     double flowSum(FlowSector s) const;
@@ -99,12 +103,44 @@ struct FlowBreak {
 std::vector<FlowBreak> flowBreaks(const FlowMatrix& matrix, double tolerance);
 inline constexpr double FlowTolerance = 1e-9;
 
+class CompiledModel;
+class ModelRun;
+
+// One series or link flow: the values a run left in it and those the model file gave it.
+// Empty when the entity does not have it; a period past the end reads 0.
+struct FlowSeries {
+    std::span<const double> values;
+    std::span<const double> given;
+    double value(std::size_t k) const { return k < values.size() ? values[k] : 0.0; }
+    double givenValue(std::size_t k) const { return k < given.size() ? given[k] : 0.0; }
+};
+
+// Where the matrices read a finished run's numbers: the document's series after its own
+// run, or a ModelRun's results. The structure (entities, links, products) is always the
+// economy's; the spans handed out stay valid as long as the readings do.
+class FlowReadings {
+public:
+    virtual ~FlowReadings() = default;
+    virtual int32_t periodCount() const = 0;
+    virtual double year(std::size_t period) const = 0;
+    virtual FlowSeries series(const TalvorEntity& entity, const char* name) const = 0;
+    // The flow of the owner's link at position `index` of its links.
+    virtual FlowSeries flow(const TalvorEntity& owner, std::size_t index) const = 0;
+    // The Balance the run started the entity with.
+    virtual double openingBalance(const TalvorEntity& entity) const = 0;
+};
+
 // Reads the model's structure once; each period is then read on demand from the run's
 // series, so a long run never needs all its matrices at once. Made after the run; the
-// economy must outlive it and keep its entities, links and series.
+// economy (and the run, when given) must outlive it and stay unchanged.
 class MoneyFlows {
 public:
+    // The document's own run, from the economy's series.
     explicit MoneyFlows(const TalvorEconomy& economy);
+    // A run of `model`, which was compiled from `economy`.
+    MoneyFlows(const TalvorEconomy& economy, const CompiledModel& model, const ModelRun& run);
+    ~MoneyFlows();
+    MoneyFlows(MoneyFlows&&) noexcept;
 
     int32_t periodCount() const { return periodCount_; }
     // The economies by name in byte order, then "all".
@@ -118,18 +154,22 @@ private:
         FlowSector sector;
         int settlements;  // how often its flows are scaled in a period when it is short
         bool stabilityTarget;
-        // Balance, Income, InvestmentInput, WelfareInput, Expenses, StabilityPercent; null when absent.
-        std::array<const TalvorEntityDataTimeSeries*, 6> accounts;
+        double opening;  // the Balance the run started with
+        // Balance, Income, InvestmentInput, WelfareInput, Expenses, StabilityPercent.
+        std::array<FlowSeries, 6> accounts;
     };
     struct Posting {
         std::size_t payer;
         std::size_t payee;
         const TalvorEntityLink* link;
+        FlowSeries flow;
         FlowTransaction transaction;
         bool toInvestmentInput;
     };
 
-    const TalvorEconomy& economy_;
+    void readStructure(const TalvorEconomy& economy);
+
+    std::unique_ptr<const FlowReadings> readings_;
     int32_t periodCount_ = 0;
     std::vector<std::string> economyNames_;
     std::vector<bool> economyHasGovernment_;

@@ -69,35 +69,44 @@ private slots:
     void saveOverAModelFileWarnsAndKeepsItUnlessSaveAnywayIsChosen()
     {
         QTemporaryDir dir;
-        const QString model = copyModel(dir, "worked.xml");
-        const QByteArray original = contents(model);
+        const QString open = copyModel(dir, "worked.xml");
+        const QString other = copyModel(dir, "archipelago.xml");
+        const QByteArray original = contents(other);
         Shell shell;
-        shell.openThroughDialog(model);
+        shell.openThroughDialog(open);
 
         enum { SaveModelAs, SaveAnyway, Cancel };
-        shell.files.answers = {model};
+        shell.files.answers = {other};
         shell.trigger(57603);
         QCOMPARE(shell.messages.asked.size(), 1);
         const Question& question = shell.messages.asked[0];
         QCOMPARE(question.choices, (QStringList{"Save Model As...", "Save Anyway", "Cancel"}));
         QCOMPARE(question.defaultChoice, int(Cancel));
-        QCOMPARE(contents(model), original);
+        QCOMPARE(contents(other), original);
 
         // Save Model As... writes the whole model where the user then says.
         const QString copy = dir.filePath("copy.xml");
         shell.messages.answers = {SaveModelAs};
-        shell.files.answers = {model, copy};
+        shell.files.answers = {other, copy};
         shell.trigger(57604);
-        QCOMPARE(contents(model), original);
+        QCOMPARE(contents(other), original);
         QCOMPARE(shell.files.requests.last().caption, QStringLiteral("Save Model As"));
         QCOMPARE(shell.frame->windowTitle(), QStringLiteral("copy.xml - Brennic"));
 
         shell.messages.answers = {SaveAnyway};
-        shell.files.answers = {model};
+        shell.files.answers = {other};
         shell.trigger(57603);
-        QVERIFY(contents(model) != original);
-        QVERIFY(contents(model).startsWith("<Entity"));
+        QVERIFY(contents(other).startsWith("<Entity"));
         QCOMPARE(shell.messages.shown.size(), 0);
+
+        // Over the model file that is open, even Save Anyway is refused, and said so.
+        const QByteArray openModel = contents(copy);
+        shell.openThroughDialog(copy);
+        shell.messages.answers = {SaveAnyway};
+        shell.files.answers = {copy};
+        shell.trigger(57603);
+        QCOMPARE(contents(copy), openModel);
+        QCOMPARE(shell.messages.shown.size(), 1);
     }
 
     void saveOfAPictureAsksNothingRetitlesAndRemembersTheFile()

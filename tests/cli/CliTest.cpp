@@ -203,6 +203,7 @@ TEST(CliFailures, anOutputOverTheModelOrNamedTwiceIsRefusedBeforeAnythingIsWritt
         EXPECT_EQ(readText(model), original);
     }
     EXPECT_NE(run({model, "--csv", model}).err.find("is the model file being read"), std::string::npos);
+
 }
 
 }  // namespace

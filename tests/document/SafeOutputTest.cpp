@@ -140,4 +140,27 @@ TEST(OutputPaths, theModelBeingReadAndAFileNamedTwiceAreRefused)
     EXPECT_EQ(readText(model), "<Settings/>");
 }
 
+TEST(OutputPaths, theOpenModelIsNotReplacedByAnExportOrAPictureButMaySaveItself)
+{
+    const std::string dir = doctest::scratchDirectory("open-model");
+    const std::string model = dir + "/model.xml";
+    fs::copy_file(doctest::examplePath("worked.xml"), model);
+    fs::create_symlink("model.xml", dir + "/alias.xml");
+    const std::string original = readText(model);
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(model).ok);
+    for (const std::string& same : {model, dir + "/alias.xml"}) {
+        for (auto result : {document.exportCsv(same), document.save(same)}) {
+            ASSERT_TRUE(result.has_value()) << same;
+            EXPECT_NE(result->find("it is the model file that is open"), std::string::npos) << *result;
+        }
+    }
+    EXPECT_EQ(readText(model), original);
+    EXPECT_EQ(document.exportCsv(dir + "/out.csv"), std::nullopt);
+    // Saving the model over itself writes a model file, which opens again.
+    ASSERT_EQ(document.saveModel(model), std::nullopt);
+    CBrennicDoc reopened;
+    EXPECT_TRUE(reopened.open(model).ok);
+}
+
 }  // namespace

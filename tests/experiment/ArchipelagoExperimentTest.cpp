@@ -3,11 +3,16 @@
 #include "ExperimentReader.h"
 #include "ExperimentRunner.h"
 #include "ExperimentTestSupport.h"
+#include "FlowsText.h"
+#include "MoneyFlows.h"
 #include "NumberFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -119,17 +124,97 @@ TEST(ArchipelagoExperiment, aShockChangesNothingBeforeItsWindowAndACarriedRateCo
     EXPECT_TRUE(changedAfter) << "and its effect lasts through the economy";
 }
 
+// The flow rows of a run with the model's own values are the rows `--flows` writes for
+// the model: the same matrices, whether read from the document or from a run.
+TEST(ArchipelagoExperiment, flowRowsAreTheModelsOwnMoneyFlows)
+{
+    const fs::path folder = scratchFolder("flows");
+    const std::vector<Row> rows =
+        runStudy(folder, "<Output Series=\"Balance\" Flows=\"money at end, wages,taxes,welfare,given in the model file\"/>\n");
+    CBrennicDoc document;
+    document.onNewDocument();
+    ASSERT_TRUE(document.open(Archipelago).ok);
+    const MoneyFlows flows(document);
+    std::string expected;
+    for (int32_t i = 0; i < flows.periodCount(); ++i) appendFlowsCsv(expected, flows.period(i));
+    // period,year,economy,sector,transaction,kind,amount
+    std::map<std::string, std::string> byCell;
+    std::istringstream lines(expected);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream cellText(line);
+        for (std::string cell; std::getline(cellText, cell, ',');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 7u) << line;
+        byCell[cells[0] + "|" + cells[2] + "|" + cells[3] + "|flow:" + cells[4]] = cells[6];
+    }
+    std::size_t compared = 0;
+    std::set<std::string> transactions;
+    for (const Row& row : rows) {
+        if (row.series.rfind("flow:", 0) != 0) continue;
+        const std::string key = std::to_string(row.period) + "|" + row.government + "|" + row.entity + "|" + row.series;
+        auto found = byCell.find(key);
+        ASSERT_NE(found, byCell.end()) << key;
+        EXPECT_EQ(row.value, found->second) << key;
+        transactions.insert(row.series);
+        ++compared;
+    }
+    EXPECT_EQ(transactions.size(), 5u);
+    // Every economy's every sector of the five rows, every period.
+    std::size_t cells = 0;
+    for (const auto& [key, value] : byCell)
+        for (const char* t : {"|flow:money at end", "|flow:wages", "|flow:taxes", "|flow:welfare", "|flow:given in the model file"})
+            if (key.size() > std::strlen(t) && key.compare(key.size() - std::strlen(t), std::string::npos, t) == 0) ++cells;
+    EXPECT_EQ(compared, cells);
+    EXPECT_GT(compared, 0u);
+}
+
+// A run that changes starting values and holds an input at a shock still has matrices
+// that add up: its flows are read from that run, not from the model as loaded.
+TEST(ArchipelagoExperiment, aChangedRunsFlowsExplainItsOwnBalances)
+{
+    const fs::path folder = scratchFolder("changedFlows");
+    std::string transactions;
+    for (std::size_t t = 0; t < FlowTransactionCount; ++t)
+        transactions += (t == 0 ? "" : ",") + std::string(flowTransactionName(static_cast<FlowTransaction>(t)));
+    const std::vector<Row> rows = runStudy(
+        folder, "<Scenario Name=\"rich\"><Set Target=\"Nordia/Farm\" Attribute=\"Balance\" Value=\"12345\"/>"
+                "<Shock Target=\"Sudmark/Miners\" Series=\"WelfareInput\" From=\"3\" To=\"6\" Value=\"40\"/></Scenario>\n"
+                "<Output Series=\"Balance\" Flows=\"" + transactions + "\"/>\n");
+    // Per period and economy: each sector's flows and its money at the end.
+    std::map<std::string, double> flowSum, moneyAtEnd;
+    double largest = 0;
+    for (const Row& row : rows) {
+        if (row.series.rfind("flow:", 0) != 0 || row.entity == "other economies") continue;
+        largest = std::max(largest, std::fabs(std::stod(row.value)));
+        const std::string key = row.government + "|" + row.entity;
+        if (row.series == "flow:money at end") moneyAtEnd[std::to_string(row.period) + "|" + key] = std::stod(row.value);
+        else flowSum[std::to_string(row.period) + "|" + key] += std::stod(row.value);
+    }
+    ASSERT_FALSE(flowSum.empty());
+    for (const auto& [key, sum] : flowSum) {
+        const std::size_t bar = key.find('|');
+        const int period = std::stoi(key.substr(0, bar));
+        const double before = period == 0 ? 0.0 : moneyAtEnd[std::to_string(period - 1) + key.substr(bar)];
+        // The CSV holds six significant digits.
+        EXPECT_NEAR(moneyAtEnd.at(key) - before, sum, 1e-5 * largest) << key;
+    }
+}
+
 TEST(ArchipelagoExperiment, theSameBytesOnOneThreadAndOnSeveral)
 {
     const fs::path folder = scratchFolder("threads");
     const std::string body = "<Scenario Name=\"base\"/>\n"
                              "<Scenario Name=\"calm\"><Set Target=\"Nordia\" Attribute=\"StabilityPercent\" Value=\"0\"/></Scenario>\n"
                              "<Sweep Target=\"Nordia/Farm\" Attribute=\"TaxRate\" Values=\"0.1,0.2,0.3\"/>\n"
-                             "<Sweep Target=\"Sudmark\" Link=\"WelfareMiners\" Attribute=\"Rate\" Values=\"0.5,1\"/>\n";
-    std::string one, three;
+                             "<Sweep Target=\"Sudmark\" Link=\"WelfareMiners\" Attribute=\"Rate\" Values=\"0.5,1\"/>\n"
+                             "<Output Flows=\"wages,taxes,cash release\"/>\n";
+    std::string one, two, three;
     runStudy(folder, body, 1, &one);
+    runStudy(folder, body, 2, &two);
     runStudy(folder, body, 3, &three);
+    EXPECT_EQ(one, two);
     EXPECT_EQ(one, three);
+    EXPECT_NE(one.find(",all,government,Sector,flow:cash release,"), std::string::npos);
     EXPECT_NE(one.find("\n12,calm,0.3,1,0,0,Nordia,Nordia,Government,Balance,"), std::string::npos);
 }
 

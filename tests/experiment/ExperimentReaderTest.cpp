@@ -115,6 +115,7 @@ TEST(ExperimentFile, everyKindOfBadFileIsRefusedWithItsLineAndAddress)
               "3", "\"G.MaxCash\" is swept twice"},
              {"<Output Series=\"Balance,,Count\"/>", "2", "has an empty name"},
              {"<Output Entities=\"G/\"/>", "2", "empty name"},
+             {"\n<Output Flows=\"wages, bribes\"/>", "3", "Flows \"wages, bribes\": no transaction \"bribes\""},
              {"<Design File=\"absent.csv\"/>", "2", "absent.csv"},
          }) {
         auto read = readFrom(folder, "<Experiment Model=\"model.xml\">\n" + bad.body + "\n</Experiment>\n");

@@ -69,8 +69,11 @@ TEST(ExperimentRun, theCsvIsTidyInRunOrderWithTheDeltaOfTheFirstScenario)
 TEST(ExperimentRun, threadsAndShardsMergedGiveTheSameBytes)
 {
     const fs::path folder = scratchFolder("same-bytes");
+    // With one flow row per sector: the database numbers sectors in the CSV's order.
+    std::string study = TwoScenarios;
+    study.replace(study.find("/>"), 2, " Flows=\"wages\"/>");
     const Experiment experiment =
-        readStudy(folder, TwoScenarios + "<Sweep Target=\"G/C\" Attribute=\"Count\" From=\"1\" To=\"4\" Step=\"1\"/>\n");
+        readStudy(folder, study + "<Sweep Target=\"G/C\" Attribute=\"Count\" From=\"1\" To=\"4\" Step=\"1\"/>\n");
     const FormulaModel model(5);
     ExperimentSettings settings;
     settings.summary = true;
@@ -134,7 +137,7 @@ TEST(ExperimentRun, threadsAndShardsMergedGiveTheSameBytes)
             ++count;
         }
         EXPECT_FALSE(std::getline(lines, line));
-        EXPECT_EQ(count, 6 * 4 * 5 * 4);
+        EXPECT_EQ(count, 6 * 4 * 5 * (4 + 4 + 3));  // G has four sectors, "all" three
         sqlite3_finalize(rows);
         sqlite3_close(db);
     }

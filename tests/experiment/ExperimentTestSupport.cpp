@@ -10,6 +10,12 @@ FormulaModel::FormulaModel(int periods) : periods_(periods)
     entities_.push_back({EntityKind::Government, {"", "G"}, {"Balance", "Count", "TotalCash"}});
     entities_.push_back({EntityKind::Producer, {"G", "P"}, {"Balance", "Count", "TaxRate", "Wages"}});
     entities_.push_back({EntityKind::Consumer, {"G", "C"}, {"Balance", "Count", "TaxRate"}});
+    shapes_.resize(2);
+    shapes_[0].economy = "G";
+    shapes_[0].hasGovernment = true;
+    shapes_[1].economy = "all";
+    shapes_[1].hasGovernment = true;
+    shapes_[1].whole = true;
 }
 
 std::optional<std::string> FormulaModel::check(const RunOverrides& overrides) const
@@ -35,6 +41,14 @@ RunResult FormulaModel::run(const RunOverrides& overrides, const std::vector<Out
     RunResult result;
     for (int i = 0; i < periods; ++i) result.years.push_back(0.5 * i);
     for (const OutputRow& row : rows) {
+        if (row.flow) {
+            std::vector<double> values;
+            const double own = 1000 + 100 * static_cast<double>(row.economy) + 10 * static_cast<double>(row.transaction)
+                               + static_cast<double>(row.sector);
+            for (int i = 0; i < periods; ++i) values.push_back(i + sum + own);
+            result.rows.push_back(std::move(values));
+            continue;
+        }
         const std::vector<std::string>& names = entities_[row.entity].series;
         const auto place = static_cast<double>(std::find(names.begin(), names.end(), row.series) - names.begin());
         std::vector<double> values;

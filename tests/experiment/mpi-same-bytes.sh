@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# mpirun with three ranks writes the very bytes of one process with one thread, and a
-# failing experiment under mpirun exits non-zero with one line and no file.
+# mpirun with three ranks writes the very bytes of one process with one thread (flow rows
+# included), and a failing experiment under mpirun exits non-zero with one line and no file.
 set -euo pipefail
 cli=$1
 study=$2
@@ -15,8 +15,15 @@ mpi=(mpirun -np 3 --oversubscribe "${as_root[@]}")
 cmp "$dir/one.csv" "$dir/mpi.csv"
 cmp "$dir/one.txt" "$dir/mpi.txt"
 
-# A DataYears beyond what the reader allows is refused before any run, on every rank.
 cp "$(dirname "$study")"/*.xml "$dir/"
+# The money-flow rows, read from each rank's runs, too.
+sed 's|<Output |<Output Flows="taxes,cash release" |' "$study" >"$dir/flows.xml"
+"$cli" experiment "$dir/flows.xml" --out "$dir/flows-one.csv" --jobs 1 --quiet
+"${mpi[@]}" "$cli" experiment "$dir/flows.xml" --out "$dir/flows-mpi.csv" --quiet
+grep -q ',flow:cash release,' "$dir/flows-one.csv"
+cmp "$dir/flows-one.csv" "$dir/flows-mpi.csv"
+
+# A DataYears beyond what the reader allows is refused before any run, on every rank.
 sed 's|<Sweep |<Sweep Target="Settings" Attribute="DataYears" Values="10,-5"/><Sweep |' "$study" >"$dir/bad.xml"
 if "${mpi[@]}" "$cli" experiment "$dir/bad.xml" --out "$dir/bad.csv" --quiet 2>"$dir/bad.err"; then
   echo "a failing experiment under mpirun exited with 0"; exit 1
