@@ -399,7 +399,7 @@ void CMainFrame::createDocks()
     chartPane_ = new ChartPane(this);
     chartPane_->setMinimumSize(QSize(120, 120));
     addDockWidget(Qt::BottomDockWidgetArea, chartPane_);
-    resizeDocks({chartPane_}, {220}, Qt::Vertical);
+    resizeDocks({chartPane_}, {300}, Qt::Vertical);
     QAction* chartToggle = chartPane_->toggleViewAction();
     chartToggle->setData(CommandId::ChartPane);
     actions_[CommandId::ChartPane] = chartToggle;
@@ -510,7 +510,7 @@ void CMainFrame::readSettings()
     QSettings settings = AppSettings::open();
     const QByteArray geometry = settings.value(AppSettings::GeometryKey).toByteArray();
     if (geometry.isEmpty() || !restoreGeometry(geometry))
-        resize(1024, 720);
+        resize(1100, 860);
     const QByteArray state = settings.value(AppSettings::StateKey).toByteArray();
     if (!state.isEmpty())
         restoreState(state);

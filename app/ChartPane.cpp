@@ -46,7 +46,7 @@ ChartPane::ChartPane(QWidget* parent) : QDockWidget(tr("Chart"), parent)
     view_->setRubberBand(QChartView::RectangleRubberBand);
     view_->setMouseTracking(true);
     view_->viewport()->installEventFilter(this);
-    view_->setMinimumHeight(120);
+    view_->setMinimumHeight(190);
     layout->addWidget(view_, 1);
 
     readout_ = new QLabel(inside);

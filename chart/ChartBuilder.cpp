@@ -1,6 +1,7 @@
 #include "ChartBuilder.h"
 
 #include "FileOutput.h"
+#include "Version.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -166,6 +167,7 @@ QByteArray chartSvg(QChart& chart, QSize size)
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setTitle(QStringLiteral("Brennic chart"));
+    svg.setDescription(QStringLiteral("Drawn by ") + QString::fromStdString(brennicVersionText()));
     QPainter painter(&svg);
     painter.setRenderHint(QPainter::Antialiasing);
     paintChart(chart, size, painter);
@@ -182,7 +184,10 @@ std::optional<std::string> writeChartFile(QChart& chart, QSize size, const std::
     } else if (lower.endsWith(QStringLiteral(".png"))) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!chartImage(chart, size).save(&buffer, "PNG"))
+        QImage image = chartImage(chart, size);
+        // Qt writes each text key as a PNG tEXt chunk, as the view's pictures carry one.
+        image.setText(QStringLiteral("Software"), QString::fromStdString(brennicVersionText()));
+        if (!image.save(&buffer, "PNG"))
             return "cannot write the chart " + path + ": the picture could not be encoded";
     } else {
         return "cannot write the chart " + path + ": the name must end in .png or .svg";

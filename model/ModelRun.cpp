@@ -155,18 +155,8 @@ double ModelRun::startingBalance(std::size_t entity) const
 
 void ModelRun::writeInto(TalvorEconomy& economy) const
 {
-    writeResults(*state_, economy, 0, state_->n - 1, true);
+    writeResults(*state_, economy);
     if (!state_->finished) return;
     economy.MaxTotalCash = state_->maxTotalCash;
     economy.MaxCash = state_->scale;
-}
-
-void ModelRun::writePeriodsInto(TalvorEconomy& economy, int32_t from, int32_t to) const
-{
-    writeResults(*state_, economy, from, to, false);
-}
-
-void ModelRun::readPeriodsFrom(const TalvorEconomy& economy, int32_t from, int32_t to)
-{
-    readResults(*state_, economy, from, to);
 }

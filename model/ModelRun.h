@@ -64,8 +64,8 @@ public:
 
     // Runs periods 1 to N-1 and the scaling; a run runs once.
     void run(const RunProgress& progress = {});
-    // One period more (the next one); false when every period has run. For callers that
-    // look at the state between periods; run() is these and the scaling.
+    // One period more (the next one); false when every period has run. run() is these
+    // and the scaling.
     bool runNextPeriod();
     void finish();  // the scaling, after the last period
     bool finished() const;
@@ -85,15 +85,12 @@ public:
     // The Balance the entity started with, the run's overrides included.
     double startingBalance(std::size_t entity) const;
 
-    // The document's own run: puts every series and flow, the time axis, the period
-    // count, the scale (MaxCash, MaxTotalCash) and the products' prices into `economy`,
-    // which must be the one the model was compiled from, unchanged since. The scaled
-    // values for drawing follow with rescaleForDrawing, once the run's memory is free.
-    // Periods from..to only when given, for callers looking between periods.
+    // The document's own run: puts every series and flow, the link amounts of the last
+    // period, the time axis, the period count, the scale (MaxCash, MaxTotalCash) and the
+    // products' prices into `economy`, which must be the one the model was compiled from,
+    // unchanged since. The scaled values for drawing follow with rescaleForDrawing, once
+    // the run's memory is free.
     void writeInto(TalvorEconomy& economy) const;
-    void writePeriodsInto(TalvorEconomy& economy, int32_t from, int32_t to) const;
-    // The other way, for callers that change values between periods.
-    void readPeriodsFrom(const TalvorEconomy& economy, int32_t from, int32_t to);
 
 private:
     std::shared_ptr<const CompiledModel> model_;

@@ -38,22 +38,10 @@ void TalvorEconomy::runSimulation()
     try {
         // The run's rows are freed before the scaled values take their memory.
         ModelRun run(compiledModel());
-        if (inspect) {
-            // Whoever inspects the run reads and may change the series between periods.
-            run.writeInto(*this);
-            while (run.runNextPeriod()) {
-                const int32_t i = run.periodsRun();
-                run.writePeriodsInto(*this, i - 1, i);
-                if (progress) progress(i, run.periodCount());
-                inspect(i, run.periodCount());
-                run.readPeriodsFrom(*this, i - 1, i);
-            }
-        } else {
-            run.run([this](int32_t i, int32_t n) {
-                if (progress) progress(i, n);
-                return true;
-            });
-        }
+        run.run([this](int32_t i, int32_t n) {
+            if (progress) progress(i, n);
+            return true;
+        });
         run.finish();
         run.writeInto(*this);
     } catch (...) {

@@ -39,10 +39,6 @@ public:
     // reports only, or stops the run by throwing, which leaves the series as the last
     // finished run left them and the scaled values empty.
     std::function<void(int32_t, int32_t)> progress;
-    // Called after each simulated period, like progress, with the series holding the
-    // values of the periods run so far, which it may read and change; the run goes on
-    // from what it finds in periods i-1 and i. Slower: each period goes through the series.
-    std::function<void(int32_t, int32_t)> inspect;
 
     // Look-ups; none of them inserts anything.
     TalvorEntity* findGovernment(const std::string& name);

@@ -79,10 +79,11 @@ struct Destination {
     std::size_t held;  // periods the series holds; the run's rows may be more
 };
 
-void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t from, std::size_t end)
+void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t n)
 {
+    if (to.empty()) return;
     std::sort(to.begin(), to.end(), [](const Destination& a, const Destination& b) { return a.column < b.column; });
-    for (std::size_t k = from; k < end; ++k) {
+    for (std::size_t k = 0; k < n; ++k) {
         const double* row = run.values + k * run.width;
         for (const Destination& d : to)
             if (k < d.held) d.values[k] = row[d.column];
@@ -91,13 +92,16 @@ void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t fro
 
 }  // namespace
 
-void writeResults(const RunState& run, TalvorEconomy& economy, int32_t fromPeriod, int32_t toPeriod, bool whole)
+void writeResults(const RunState& run, TalvorEconomy& economy)
 {
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
-    const std::size_t from = static_cast<std::size_t>(std::max(fromPeriod, 0));
-    const std::size_t end = std::min(n, static_cast<std::size_t>(std::max(toPeriod + 1, 0)));
     std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
+    // Rows past the last period run hold what the run started with, the model's values
+    // or zeros, unless series were held at values over later periods: the set-up's
+    // results need no pass over rows that no rule has written.
+    const std::size_t rows = run.inputsHeld ? n : std::min(n, static_cast<std::size_t>(run.periodsRun) + 1);
+    auto started = [](const std::vector<double>& given, std::size_t k) { return k < given.size() ? given[k] : 0.0; };
     std::vector<Destination> columns;
     for (std::size_t ei = 0; ei < entities.size(); ++ei) {
         TalvorEntity& e = *entities[ei];
@@ -108,47 +112,41 @@ void writeResults(const RunState& run, TalvorEconomy& economy, int32_t fromPerio
             const std::size_t length = finalLength(s, n, exists);
             if (!exists) continue;
             // Series that an earlier run made but this one does not go back to what was loaded.
-            for (; known != e.Data.Series.end() && known->first < s.name; ++known)
-                if (whole) known->second.restoreLoaded();
+            for (; known != e.Data.Series.end() && known->first < s.name; ++known) known->second.restoreLoaded();
             if (known == e.Data.Series.end() || known->first != s.name)
                 known = e.Data.Series.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
             TalvorEntityDataTimeSeries& series = known->second;
             ++known;
-            if (whole) {
-                series.Values.resize(length);
-                if (s.column == NoIndex) {
-                    finalValues(run, s, length, series.Values.data());
-                } else {
-                    for (std::size_t k = n; k < length; ++k) series.Values[k] = s.values[k];
-                    columns.push_back({s.column, series.Values.data(), std::min(length, n)});
-                }
-                if (s.kindSeries) {
-                    series.Name = s.name;
-                    series.R = e.R;
-                    series.G = e.G;
-                    series.B = e.B;
-                }
-                if (s.name == "Balance") series.Visible = true;
-            } else if (s.column != NoIndex) {
-                columns.push_back({s.column, series.Values.data(), std::min(series.Values.size(), n)});
+            series.Values.resize(length);
+            if (s.column == NoIndex) {
+                finalValues(run, s, length, series.Values.data());
+            } else {
+                for (std::size_t k = rows; k < length; ++k) series.Values[k] = started(s.values, k);
+                columns.push_back({s.column, series.Values.data(), std::min(length, rows)});
             }
+            if (s.kindSeries) {
+                series.Name = s.name;
+                series.R = e.R;
+                series.G = e.G;
+                series.B = e.B;
+            }
+            if (s.name == "Balance") series.Visible = true;
         }
-        if (whole)
-            for (; known != e.Data.Series.end(); ++known) known->second.restoreLoaded();
-        // The amounts of the last period run, which the audit reads.
+        for (; known != e.Data.Series.end(); ++known) known->second.restoreLoaded();
+        // The link amounts of the last period run, as the entity keeps them.
         const auto amounts = run.linkAmounts.begin() + t.entities[ei].firstLink;
         e.LinkAmounts.assign(amounts, amounts + static_cast<std::ptrdiff_t>(e.Links.size()));
         for (std::size_t j = 0; j < e.Links.size(); ++j) {
             TalvorEntityLink& link = e.Links[j];
             link.Flow.Values.resize(n);
-            if (whole) {
-                link.R = e.R;
-                link.G = e.G;
-                link.B = e.B;
-            }
-            columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), n});
+            const std::vector<double>& given = t.loadedFlows[t.entities[ei].firstLink + j];
+            for (std::size_t k = rows; k < n; ++k) link.Flow.Values[k] = started(given, k);
+            link.R = e.R;
+            link.G = e.G;
+            link.B = e.B;
+            columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), rows});
         }
-        copyRows(run, columns, whole ? 0 : from, whole ? n : end);
+        copyRows(run, columns, rows);
     }
 
     std::size_t k = 0;
@@ -162,28 +160,4 @@ void writeResults(const RunState& run, TalvorEconomy& economy, int32_t fromPerio
         }
     economy.PeriodCount = run.n;
     economy.TimeAxis = run.timeAxis;
-}
-
-void readResults(RunState& run, const TalvorEconomy& economy, int32_t fromPeriod, int32_t toPeriod)
-{
-    const CompiledTables& t = run.t;
-    const std::size_t n = static_cast<std::size_t>(run.n);
-    const std::size_t from = static_cast<std::size_t>(std::max(fromPeriod, 0));
-    const std::size_t end = std::min(n, static_cast<std::size_t>(std::max(toPeriod + 1, 0)));
-    std::vector<TalvorEntity*> entities = entitiesOf(const_cast<TalvorEconomy&>(economy), t.entities.size());
-    for (std::size_t ei = 0; ei < entities.size(); ++ei) {
-        const TalvorEntity& e = *entities[ei];
-        for (const ResultSeries& s : t.series[ei]) {
-            if (s.column == NoIndex) continue;
-            auto it = e.Data.Series.find(s.name);
-            if (it == e.Data.Series.end()) continue;
-            const std::vector<double>& values = it->second.Values;
-            for (std::size_t k = from; k < end && k < values.size(); ++k) run.at(s.column, k) = values[k];
-        }
-        for (std::size_t j = 0; j < e.Links.size(); ++j) {
-            const std::vector<double>& values = e.Links[j].Flow.Values;
-            const uint32_t column = t.links[t.entities[ei].firstLink + j].flowColumn;
-            for (std::size_t k = from; k < end && k < values.size(); ++k) run.at(column, k) = values[k];
-        }
-    }
 }

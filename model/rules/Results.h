@@ -10,7 +10,6 @@ class TalvorEconomy;
 std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists);
 void finalValues(const RunState& run, const ResultSeries& s, std::size_t length, double* out);
 
-// Whole: every series and flow as the run leaves it, products, period count and time
-// axis. Otherwise only periods from..to of series the rules touch.
-void writeResults(const RunState& run, TalvorEconomy& economy, int32_t from, int32_t to, bool whole);
-void readResults(RunState& run, const TalvorEconomy& economy, int32_t from, int32_t to);
+// Every series and flow as the run leaves it, link amounts, products, period count and
+// time axis.
+void writeResults(const RunState& run, TalvorEconomy& economy);

@@ -44,6 +44,7 @@ struct RunState {
     std::vector<char> hasConstantFlows;  // per entity: a link of it holds a constant flow
     std::vector<std::vector<RateShock>> rateShocks;  // per entity; mostly empty
     double startMaxCash = 1;
+    bool inputsHeld = false;  // an input series is held at a value over later periods
 
     int32_t periodsRun = 0;
     bool finished = false;

@@ -266,6 +266,7 @@ void setUpRows(RunState& run, const RunOverrides& overrides)
         const uint32_t column = t.entities[e].column[static_cast<std::size_t>(key)];
         const std::size_t last = shock.to < 0 ? n - 1 : std::min(n - 1, static_cast<std::size_t>(shock.to));
         if (isInputSeries(key)) {
+            run.inputsHeld = true;
             for (std::size_t k = static_cast<std::size_t>(shock.from); k <= last && k < n; ++k) run.at(column, k) = shock.value;
             continue;
         }

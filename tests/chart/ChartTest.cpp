@@ -2,6 +2,7 @@
 #include "ChartBuilder.h"
 #include "ChartLines.h"
 #include "ChartPicture.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QChart>
@@ -135,6 +136,8 @@ TEST(ChartPicture, commandLineDrawsBothExamplesAsPngAndSvgWithAxesLegendAndLines
         EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
         const QImage image(png);
         ASSERT_EQ(image.size(), QSize(700, 450));
+        // Both pictures name the version that drew them.
+        EXPECT_EQ(image.text(QStringLiteral("Software")).toStdString(), brennicVersionText());
         // Every line's colour is in the picture.
         const auto opening = opened(example);
         const CBrennicDoc& doc = *opening;
@@ -153,6 +156,7 @@ TEST(ChartPicture, commandLineDrawsBothExamplesAsPngAndSvgWithAxesLegendAndLines
         const QByteArray text = fileBytes(svg);
         EXPECT_TRUE(text.contains("Years"));
         EXPECT_TRUE(text.contains("Amount"));
+        EXPECT_TRUE(text.contains(QByteArray::fromStdString(brennicVersionText())));
         for (const ChartLine& line : visibleChartLines(doc))
             EXPECT_TRUE(text.contains(QByteArray::fromStdString(line.label()))) << line.label();
         // The same model gives the same bytes.
