@@ -34,7 +34,7 @@ cmake --build build-tsan -j"$jobs" --target experiment_tests model_tests
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^(experiment_tests|model_tests)$' --timeout 900)
 
 if [ -x fuzz/run.sh ]; then
-  echo "== Fuzzing the model reader =="
+  echo "== Fuzzing the model and experiment readers =="
   fuzz/run.sh
 fi
 
