@@ -1,11 +1,13 @@
 #include "CBrennicView.h"
 
 #include "CBrennicDoc.h"
+#include "KeyboardMenus.h"
 #include "ChartLines.h"
 #include "NumberText.h"
 #include "TimeGraph.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -186,7 +188,24 @@ void CBrennicView::wheelEvent(QWheelEvent* event)
 void CBrennicView::contextMenuEvent(QContextMenuEvent* event)
 {
     // A right click drives the view; only the keyboard asks for the popup.
-    if (event->reason() == QContextMenuEvent::Keyboard && editMenu_)
-        editMenu_->popup(event->globalPos());
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        showKeyboardMenu();
     event->accept();
+}
+
+void CBrennicView::keyPressEvent(QKeyEvent* event)
+{
+    if (!KeyboardMenus::asksForMenu(event)) {
+        QOpenGLWidget::keyPressEvent(event);
+        return;
+    }
+    showKeyboardMenu();
+    event->accept();
+}
+
+void CBrennicView::showKeyboardMenu()
+{
+    // The pointer may be anywhere; the view's centre is where a keyboard user looks.
+    if (editMenu_)
+        KeyboardMenus::popup(*editMenu_, mapToGlobal(rect().center()));
 }

@@ -30,6 +30,7 @@ public:
 
     // The popup a keyboard context-menu request opens; the view handles none of its commands.
     void setEditMenu(QMenu* menu) { editMenu_ = menu; }
+    QMenu* editMenu() const { return editMenu_; }
 
     // Zooms and pans the time graph so that its whole grid fills the view.
     void fitTimeGraph();
@@ -50,12 +51,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int pixelWidth() const;
     int pixelHeight() const;
     void releaseGl();
     void makeOpaque();
+    void showKeyboardMenu();
     void logFrame();
 
     CBrennicDoc& document_;

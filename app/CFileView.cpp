@@ -4,6 +4,7 @@
 #include "CBrennicDoc.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
+#include "KeyboardMenus.h"
 #include "MessageBoxes.h"
 #include "ModelText.h"
 
@@ -194,7 +195,10 @@ TalvorEntityDataTimeSeries* CFileView::seriesOf(const QTreeWidgetItem* item)
     return static_cast<TalvorEntityDataTimeSeries*>(objectOf(item, SeriesImage));
 }
 
-void CFileView::showExplorerMenu(const QPoint& globalPos)
+void CFileView::showExplorerMenu(const QPoint& globalPos, bool fromKeyboard)
 {
-    explorerMenu_->popup(globalPos);
+    if (fromKeyboard)
+        KeyboardMenus::popup(*explorerMenu_, globalPos);
+    else
+        explorerMenu_->popup(globalPos);
 }

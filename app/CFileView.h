@@ -46,7 +46,7 @@ public:
 private:
     // The entity's item with its series and link flows beneath it, not yet in the tree.
     QTreeWidgetItem* makeEntityItem(TalvorEntity& entity) const;
-    void showExplorerMenu(const QPoint& globalPos);
+    void showExplorerMenu(const QPoint& globalPos, bool fromKeyboard);
 
     MessageBoxes& messages_;
     // Drawn once and shared by every item: a large model has hundreds of thousands.

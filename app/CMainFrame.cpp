@@ -21,6 +21,7 @@
 #include "CustomizeDialog.h"
 #include "DocumentCommands.h"
 #include "MessageBoxes.h"
+#include "ModelEditor.h"
 
 #include <QActionGroup>
 #include <QBuffer>
@@ -40,6 +41,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 namespace {
 
@@ -73,6 +75,7 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
     moneyFlows_->toggleViewAction()->setData(CommandId::MoneyFlowsPane);
     actions_[CommandId::MoneyFlowsPane] = moneyFlows_->toggleViewAction();
     connect(commands_.get(), &DocumentCommands::documentChanged, moneyFlows_, &MoneyFlowsPane::refresh);
+    createModelEditor();
     createActions();
     createMenus();
     createToolBar();
@@ -86,6 +89,7 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
         view_->update();
         refreshChart();
     });
+    connect(&commands_->undoStack(), &QUndoStack::cleanChanged, this, &CMainFrame::updateTitle);
     connect(commands_.get(), &DocumentCommands::statusMessage, this,
             [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     updateTitle();
@@ -165,9 +169,16 @@ void CMainFrame::createActions()
     print->setIcon(Artwork::print());
     connect(print, &QAction::triggered, this, &CMainFrame::printView);
 
-    // Undo and the clipboard commands have no handler anywhere, so they stay greyed.
-    QAction* undo = addCommand(CommandId::Undo, tr("&Undo"));
+    // Undo and Redo name the edit they act on; the stack greys them when there is none.
+    QAction* undo = commands->undoStack().createUndoAction(this, tr("&Undo"));
+    undo->setData(CommandId::Undo);
     undo->setShortcuts({QKeySequence(tr("Ctrl+Z")), QKeySequence(tr("Alt+Backspace"))});
+    actions_[CommandId::Undo] = undo;
+    QAction* redo = commands->undoStack().createRedoAction(this, tr("&Redo"));
+    redo->setData(CommandId::Redo);
+    redo->setShortcut(QKeySequence(tr("Ctrl+Y")));
+    actions_[CommandId::Redo] = redo;
+    // The clipboard commands have no handler anywhere, so they stay greyed.
     QAction* cut = addCommand(CommandId::Cut, tr("Cu&t"));
     cut->setShortcuts({QKeySequence(tr("Ctrl+X")), QKeySequence(tr("Shift+Del"))});
     cut->setIcon(Artwork::cut());
@@ -177,7 +188,7 @@ void CMainFrame::createActions()
     QAction* paste = addCommand(CommandId::Paste, tr("&Paste"));
     paste->setShortcuts({QKeySequence(tr("Ctrl+V")), QKeySequence(tr("Shift+Ins"))});
     paste->setIcon(Artwork::paste());
-    for (QAction* idle : {undo, cut, copy, paste}) {
+    for (QAction* idle : {cut, copy, paste}) {
         idle->setEnabled(false);
         addAction(idle);
     }
@@ -246,6 +257,9 @@ void CMainFrame::createMenus()
     fileMenu_->addAction(action(CommandId::Exit));
 
     QMenu* edit = menuBar()->addMenu(tr("Edit"));
+    edit->addAction(action(CommandId::Undo));
+    edit->addAction(action(CommandId::Redo));
+    edit->addSeparator();
     edit->addAction(action(CommandId::Calculate));
 
     createViewMenu();
@@ -275,6 +289,7 @@ void CMainFrame::createViewMenu()
     viewMenu_->addAction(action(CommandId::FitTimeGraph));
     viewMenu_->addAction(action(CommandId::ChartPane));
     viewMenu_->addAction(action(CommandId::MoneyFlowsPane));
+    viewMenu_->addAction(action(CommandId::ModelEditorPane));
     viewMenu_->addSeparator();
     // Filled once the toolbar and panes exist, so their toggles can be listed.
     QMenu* bars = viewMenu_->addMenu(tr("&Toolbars and Docking Windows"));
@@ -467,6 +482,29 @@ void CMainFrame::chooseAndExportPicture(PictureSource preferred)
         statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
 }
 
+void CMainFrame::createModelEditor()
+{
+    modelEditor_ = new ModelEditor(document_, *commands_, messages_, this);
+    addDockWidget(Qt::RightDockWidgetArea, modelEditor_);
+    QAction* toggle = modelEditor_->toggleViewAction();
+    toggle->setData(CommandId::ModelEditorPane);
+    actions_[CommandId::ModelEditorPane] = toggle;
+
+    connect(fileView_->tree(), &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        while (item && item->parent())
+            item = item->parent();
+        if (const TalvorEntity* entity = CFileView::entityOf(item)) {
+            modelEditor_->showEntity(entity->Kind == EntityKind::Government ? EntityName{{}, entity->Name}
+                                                                            : EntityName{entity->GovName, entity->Name});
+        }
+    });
+    connect(commands_.get(), &DocumentCommands::modelReplaced, modelEditor_, &ModelEditor::clear);
+    connect(commands_.get(), &DocumentCommands::modelEdited, this, [this] {
+        modelEditor_->refreshValues();
+        view_->update();
+    });
+}
+
 void CMainFrame::readSettings()
 {
     QSettings settings = AppSettings::open();
@@ -488,7 +526,7 @@ void CMainFrame::writeSettings()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (commands_->busy()) {
+    if (commands_->busy() || !commands_->maySetAside()) {
         event->ignore();
         return;
     }
@@ -519,12 +557,7 @@ void CMainFrame::refreshEntityTree()
 
 bool CMainFrame::openFile(const QString& path)
 {
-    const bool opened = commands_->openPath(path);
-    if (!opened && recent_.paths().contains(QDir::cleanPath(path))) {
-        recent_.remove(path);
-        rebuildRecentFiles();
-    }
-    return opened;
+    return commands_->openPath(path);
 }
 
 void CMainFrame::rebuildRecentFiles()
@@ -544,7 +577,9 @@ void CMainFrame::updateTitle()
 {
     const QString& path = commands_->currentPath();
     const QString name = path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
-    setWindowTitle(tr("%1 - Brennic").arg(name));
+    // The mark of unsaved edits, as the toolkit's "[*]" would draw it.
+    const QString marked = commands_->hasUnsavedEdits() ? name + QLatin1Char('*') : name;
+    setWindowTitle(tr("%1 - Brennic").arg(marked));
 }
 
 void CMainFrame::updateViewChecks()

@@ -16,6 +16,7 @@ class CPropertiesWnd;
 class DocumentCommands;
 class FileChooser;
 class MessageBoxes;
+class ModelEditor;
 class MoneyFlowsPane;
 class QActionGroup;
 class QLabel;
@@ -46,6 +47,7 @@ public:
     CBrennicView* view() const { return view_; }
     CFileView* fileView() const { return fileView_; }
     CPropertiesWnd* propertiesPane() const { return propertiesPane_; }
+    ModelEditor* modelEditor() const { return modelEditor_; }
     ChartPane* chartPane() const { return chartPane_; }
 
     // What "Export Picture..." can write.
@@ -74,6 +76,7 @@ private:
     void createStatusBar();
     void createDocks();
     void createViewMenu();
+    void createModelEditor();
     void readSettings();
     void writeSettings();
 
@@ -106,6 +109,7 @@ private:
     CBrennicView* view_ = nullptr;
     CFileView* fileView_ = nullptr;
     CPropertiesWnd* propertiesPane_ = nullptr;
+    ModelEditor* modelEditor_ = nullptr;
     ChartPane* chartPane_ = nullptr;
     FileChooser& files_;
     MoneyFlowsPane* moneyFlows_ = nullptr;

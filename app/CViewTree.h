@@ -10,8 +10,14 @@ public:
     explicit CViewTree(QWidget* parent = nullptr);
 
 signals:
-    void contextMenuWanted(const QPoint& globalPos);
+    // fromKeyboard: the menu opens with its first entry active.
+    void contextMenuWanted(const QPoint& globalPos, bool fromKeyboard);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Below the current item, where the keyboard user looks, else the tree's corner.
+    QPoint keyboardMenuPos() const;
 };

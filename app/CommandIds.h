@@ -16,6 +16,7 @@ enum : int {
     ExportPicture = 32804,
     ChartPane = 32805,
     MoneyFlowsPane = 32800,
+    ModelEditorPane = 32810,
 
     New = 57600,
     Open = 57601,
@@ -25,6 +26,7 @@ enum : int {
     Print = 57607,
     RecentFile1 = 57616,
     Undo = 57643,
+    Redo = 57644,
     Copy = 57634,
     Cut = 57635,
     Paste = 57637,

@@ -5,12 +5,20 @@
 #include "FileChooser.h"
 #include "LoadProgress.h"
 #include "MessageBoxes.h"
+#include "ModelAddress.h"
+#include "ModelAttributes.h"
+#include "ModelEdit.h"
 #include "ModelText.h"
 #include "RecentFiles.h"
 #include "ShellLoadObserver.h"
+#include "StartValueReading.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUndoStack>
+#include <QXmlStreamReader>
 
 #include <exception>
 
@@ -21,6 +29,26 @@ namespace {
 std::string narrow(const QString& path)
 {
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+}
+
+// Whether the file holds a model: its root element is Settings. Only a regular file that
+// has content is read, and only its beginning, so a device or a file under /proc (which
+// says it is empty) is never waited for.
+bool holdsModel(const QString& path)
+{
+    constexpr qint64 MaxProbeBytes = 1 << 20;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(file.read(MaxProbeBytes));
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return xml.name() == QLatin1String("Settings");
+    }
+    return false;
 }
 
 // The document's messages name the file first; the box names it already.
@@ -45,7 +73,8 @@ private:
 
 DocumentCommands::DocumentCommands(CBrennicDoc& document, QWidget& window, FileChooser& files,
                                    MessageBoxes& messages, CFileView& explorer, RecentFiles& recent)
-    : document_(document), window_(window), files_(files), messages_(messages), explorer_(explorer), recent_(recent)
+    : document_(document), window_(window), files_(files), messages_(messages), explorer_(explorer), recent_(recent),
+      undoStack_(new QUndoStack(this))
 {
 }
 
@@ -54,11 +83,39 @@ void DocumentCommands::reportFailure(const QString& text)
     messages_.warn(&window_, tr("Brennic"), text);
 }
 
+bool DocumentCommands::hasUnsavedEdits() const
+{
+    return !undoStack_->isClean();
+}
+
+bool DocumentCommands::maySetAside()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    const int answer = messages_.ask(
+        &window_, {tr("Brennic"),
+                   tr("The model has edits that are not saved. They are kept only by Save Model As..., as Save "
+                      "writes a picture of the model that cannot be opened again."),
+                   {tr("Save Model As..."), tr("Discard Edits"), tr("Cancel")}, 0, 2});
+    if (answer == 0)
+        return saveModelAs();
+    return answer == 1;
+}
+
+void DocumentCommands::setCurrentPath(const QString& path)
+{
+    currentPath_ = QDir::cleanPath(path);
+    document_.PathName = narrow(path);
+    recent_.add(currentPath_);
+}
+
 void DocumentCommands::newDocument()
 {
-    if (busy_)
+    if (busy_ || !maySetAside())
         return;
     explorer_.clear();
+    emit modelReplaced();
+    undoStack_->clear();
     document_.onNewDocument();
     document_.PathName.clear();
     currentPath_.clear();
@@ -67,24 +124,34 @@ void DocumentCommands::newDocument()
 
 void DocumentCommands::open()
 {
-    if (busy_)
+    if (busy_ || !maySetAside())
         return;
-    const QString path = files_.openFile(&window_, {tr("Open"), {tr("Xml (*.xml)"), tr("*.* (*)")}, QStringLiteral("xml")});
+    const QString path = files_.openFile(&window_, {tr("Open"), {tr("Xml (*.xml)"), tr("*.* (*)")},
+                                                    QStringLiteral("xml"), QFileInfo(currentPath_).path()});
     if (!path.isEmpty())
-        openPath(path);
+        load(path);
 }
 
 bool DocumentCommands::openPath(const QString& path)
 {
-    if (busy_)
+    if (busy_ || !maySetAside())
         return false;
+    return load(path);
+}
+
+bool DocumentCommands::load(const QString& path)
+{
     CBrennicDoc::OpenOutcome outcome;
     bool accepted = false;
     {
         BusyScope busy(busy_);
-        // The tree must not point into registries that the load is about to replace.
-        explorer_.clear();
-        ShellLoadObserver observer(&window_, messages_, [this] { explorer_.fillEntityTree(document_); });
+        // The registries change hands only once the new model has run; the explorer and
+        // every pane let go of the old entities then, and take up the new ones.
+        ShellLoadObserver observer(&window_, messages_, [this] {
+            emit modelReplaced();
+            undoStack_->clear();
+            explorer_.fillEntityTree(document_);
+        });
         try {
             outcome = document_.open(narrow(path), &observer);
         } catch (const std::exception& error) {
@@ -92,16 +159,20 @@ bool DocumentCommands::openPath(const QString& path)
         }
         accepted = observer.accepted();
     }
-    if (!outcome.ok || !accepted)
-        explorer_.fillEntityTree(document_);
+    if (outcome.cancelled) {
+        emit statusMessage(tr("Open cancelled; the model is as it was."));
+        return false;
+    }
+    if (accepted)
+        setCurrentPath(path);
     if (!outcome.ok) {
+        if (!accepted)
+            recent_.remove(path);
         const QString reason = outcome.message.empty() ? tr("The file could not be read.") : reasonFor(path, outcome.message);
         reportFailure(tr("Could not open %1.\n%2").arg(QDir::toNativeSeparators(path), reason));
         emit documentChanged();
         return false;
     }
-    currentPath_ = QDir::cleanPath(path);
-    recent_.add(currentPath_);
     emit documentChanged();
     return true;
 }
@@ -110,7 +181,7 @@ QString DocumentCommands::chooseSavePath(const QString& caption, const QString& 
 {
     if (busy_)
         return {};
-    return files_.saveFile(&window_, {caption, {filter}, suffix});
+    return files_.saveFile(&window_, {caption, {filter}, suffix, QFileInfo(currentPath_).path()});
 }
 
 void DocumentCommands::save()
@@ -118,26 +189,41 @@ void DocumentCommands::save()
     const QString path = chooseSavePath(tr("Save As"), tr("XML (*.xml)"), QStringLiteral("xml"));
     if (path.isEmpty())
         return;
-    if (const auto error = document_.save(narrow(path)))
-        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
-    else
-        emit statusMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
-}
-
-void DocumentCommands::saveModelAs()
-{
-    const QString path = chooseSavePath(tr("Save Model As"), tr("XML (*.xml)"), QStringLiteral("xml"));
-    if (path.isEmpty())
-        return;
-    if (const auto error = document_.saveModel(narrow(path))) {
+    if (holdsModel(path)) {
+        const int answer = messages_.ask(
+            &window_, {tr("Brennic"),
+                       tr("%1 is a model file. Save writes a picture of the model over it, which cannot be opened "
+                          "again: the model in the file would be lost.\nSave Model As... writes the complete model.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       {tr("Save Model As..."), tr("Save Anyway"), tr("Cancel")}, 2, 2});
+        if (answer == 0)
+            saveModelAs();
+        if (answer != 1)
+            return;
+    }
+    if (const auto error = document_.save(narrow(path))) {
         reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
         return;
     }
-    currentPath_ = QDir::cleanPath(path);
-    document_.PathName = narrow(path);
-    recent_.add(currentPath_);
+    setCurrentPath(path);
     emit statusMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
     emit documentChanged();
+}
+
+bool DocumentCommands::saveModelAs()
+{
+    const QString path = chooseSavePath(tr("Save Model As"), tr("XML (*.xml)"), QStringLiteral("xml"));
+    if (path.isEmpty())
+        return false;
+    if (const auto error = document_.saveModel(narrow(path))) {
+        reportFailure(tr("Could not save %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
+        return false;
+    }
+    setCurrentPath(path);
+    undoStack_->setClean();
+    emit statusMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
+    emit documentChanged();
+    return true;
 }
 
 void DocumentCommands::exportCsv()
@@ -155,17 +241,61 @@ void DocumentCommands::calculate()
 {
     if (busy_)
         return;
-    {
-        BusyScope busy(busy_);
-        LoadProgress progress(&window_, tr("Calculating"));
-        document_.progress = [&progress](int32_t period, int32_t count) { progress.periodSimulated(period, count); };
-        try {
-            document_.calculate();
-        } catch (const std::exception& error) {
-            document_.progress = nullptr;
-            reportFailure(tr("The simulation stopped.\n%1").arg(QString::fromLocal8Bit(error.what())));
-        }
-        document_.progress = nullptr;
+    if (rerun(tr("Calculating")) == RunEnd::Cancelled)
+        emit statusMessage(tr("Calculate cancelled; the results are as they were."));
+    emit documentChanged();
+}
+
+DocumentCommands::RunEnd DocumentCommands::rerun(const QString& title, bool cancellable)
+{
+    BusyScope busy(busy_);
+    LoadProgress progress(&window_, title, cancellable);
+    document_.progress = [&progress](int32_t period, int32_t count) { progress.periodSimulated(period, count); };
+    RunEnd end = RunEnd::Failed;
+    try {
+        end = document_.calculate() ? RunEnd::Completed : RunEnd::Cancelled;
+    } catch (const std::exception& error) {
+        reportFailure(tr("The simulation stopped; the results are as they were.\n%1")
+                          .arg(QString::fromLocal8Bit(error.what())));
     }
+    document_.progress = nullptr;
+    return end;
+}
+
+std::optional<QString> DocumentCommands::edit(const StartValue& change)
+{
+    if (busy_)
+        return tr("The model is busy.");
+    const auto before = startValuesBefore(document_, change);
+    if (!before)
+        return tr("%1 names no part of the model.").arg(displayText(formatAddress(change)));
+    if (const auto refused = applyStartValue(document_, change))
+        return displayText(*refused);
+    const RunEnd end = rerun(tr("Applying the edit"));
+    if (end != RunEnd::Completed) {
+        for (const StartValue& value : *before)
+            applyStartValue(document_, value);
+        emit modelEdited();
+        return end == RunEnd::Cancelled ? tr("The edit was cancelled; the model is as it was.")
+                                        : tr("The edit was taken back, as the simulation stopped.");
+    }
+    undoStack_->push(new ModelEdit(*this, *before, {change},
+                                   tr("Set %1 to %2").arg(displayText(formatAddress(change)),
+                                                          QString::number(change.value, 'g', QLocale::FloatingPointShortest))));
+    emit modelEdited();
+    emit documentChanged();
+    return std::nullopt;
+}
+
+void DocumentCommands::applyAndRun(const std::vector<StartValue>& values)
+{
+    for (const StartValue& value : values) {
+        if (const auto refused = applyStartValue(document_, value)) {
+            reportFailure(tr("%1 could not be set.\n%2").arg(displayText(formatAddress(value)), displayText(*refused)));
+            break;
+        }
+    }
+    rerun(tr("Applying the edit"), false);
+    emit modelEdited();
     emit documentChanged();
 }

@@ -1,12 +1,59 @@
 #include "FileChooser.h"
 
+#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStyle>
 
 namespace {
 
+// Icons and type names from the name alone. The toolkit's provider matches a file's
+// content against the MIME magic, on the interface thread, whenever a name is shown or
+// typed.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override
+    {
+        QStyle* style = QApplication::style();
+        switch (type) {
+        case Folder: return style->standardIcon(QStyle::SP_DirIcon);
+        case Drive: return style->standardIcon(QStyle::SP_DriveHDIcon);
+        case Computer: return style->standardIcon(QStyle::SP_ComputerIcon);
+        case Network: return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case Trashcan: return style->standardIcon(QStyle::SP_TrashIcon);
+        default: return style->standardIcon(QStyle::SP_FileIcon);
+        }
+    }
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isSymLink() || !info.isDir())
+            return icon(File);
+        return icon(Folder);
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QApplication::translate("FileChooser", "Folder");
+        const QMimeType mime = mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeDatabase mimes_;
+};
+
 QString runDialog(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode)
 {
+    NameOnlyIconProvider icons;
     QFileDialog dialog(parent, request.caption);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontUseCustomDirectoryIcons);
+    dialog.setIconProvider(&icons);
+    if (!request.directory.isEmpty() && QFileInfo(request.directory).isDir())
+        dialog.setDirectory(request.directory);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(request.filters);

@@ -5,12 +5,13 @@
 
 class QWidget;
 
-// What a file dialog is asked for: its title, name filters and the suffix added to a
-// typed name that has none.
+// What a file dialog is asked for: its title, name filters, the suffix added to a typed
+// name that has none, and the folder it starts in (empty: the dialog's own choice).
 struct FileRequest {
     QString caption;
     QStringList filters;
     QString defaultSuffix;
+    QString directory;
 };
 
 // Choosing files for the document commands. An empty result means the user cancelled.
@@ -23,6 +24,9 @@ public:
     virtual QString saveFile(QWidget* parent, const FileRequest& request) = 0;
 };
 
+// The toolkit's own dialog, never the platform's: only that one takes an icon provider,
+// and this one names files by their extension alone, so the dialog never reads a file
+// (a file under /proc may never answer).
 class QtFileChooser : public FileChooser {
 public:
     QString openFile(QWidget* parent, const FileRequest& request) override;

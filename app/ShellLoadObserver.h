@@ -16,6 +16,7 @@ public:
 
     void linkNotFound(const std::string& text) override;
     void modelAccepted() override;
+    void stageStarted(LoadStage stage) override;
     void periodSimulated(int32_t period, int32_t periodCount) override;
 
     bool accepted() const { return accepted_; }

@@ -7,6 +7,7 @@
 #include "ModelFileLoad.h"
 #include "ModelFileWriter.h"
 #include "OutputPaths.h"
+#include "RunSnapshot.h"
 #include "SavePicture.h"
 
 namespace {
@@ -61,25 +62,42 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
     TalvorEconomy loaded;
     copySettings(*this, loaded);
     try {
+        if (observer != nullptr) {
+            observer->stageStarted(LoadStage::Reading);
+        }
         if (auto failure = loadModelFile(path, loaded, observer)) {
             return OpenOutcome{false, *failure};
         }
+        if (observer != nullptr) {
+            observer->stageStarted(LoadStage::SettingUp);
+        }
         loaded.setUpRun(loaded.Timescale, loaded.DataYears);
+    } catch (const RunCancelled&) {
+        return OpenOutcome{false, {}, true};
     } catch (const ModelError& error) {
         return refuse(error.what());
     } catch (const std::exception&) {
         return refuse(LoadErrorText);
     }
 
+    // The first run goes over the new model before it replaces the old one, so that a
+    // cancelled Open leaves the model that was there; a run that fails keeps what was read.
+    bool runFailed = false;
+    try {
+        ProgressScope scope(loaded, observer);
+        loaded.runSimulation();
+    } catch (const RunCancelled&) {
+        return OpenOutcome{false, {}, true};
+    } catch (const std::exception&) {
+        runFailed = true;
+    }
     swapModel(loaded);
     PathName = path;
     if (observer != nullptr) {
+        observer->stageStarted(LoadStage::Listing);
         observer->modelAccepted();
     }
-    try {
-        ProgressScope scope(*this, observer);
-        runSimulation();
-    } catch (const std::exception&) {
+    if (runFailed) {
         return OpenOutcome{false, LoadErrorText};
     }
     return OpenOutcome{true, {}};
@@ -125,7 +143,17 @@ std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
     return file.commit();
 }
 
-void CBrennicDoc::calculate()
+bool CBrennicDoc::calculate()
 {
-    runSimulation();
+    RunSnapshot before(*this);
+    try {
+        runSimulation();
+    } catch (const RunCancelled&) {
+        before.restore();
+        return false;
+    } catch (...) {
+        before.restore();
+        throw;
+    }
+    return true;
 }

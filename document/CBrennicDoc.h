@@ -16,6 +16,7 @@ public:
     struct OpenOutcome {
         bool ok = false;        // the model was read and simulated
         std::string message;    // why not, naming the file and the reason
+        bool cancelled = false; // an observer's report stopped it; nothing changed
     };
 
     std::string PathName;
@@ -24,7 +25,8 @@ public:
     bool onNewDocument();
 
     // Open on a path (the file dialog is the shell's): extension, parse, read, resolve,
-    // run. A failure leaves the previous model and path untouched.
+    // run. A file that cannot be read, or a load cancelled by the observer, leaves the
+    // previous model and path untouched; a first run that fails keeps what was read.
     OpenOutcome open(const std::string& path, LoadObserver* observer = nullptr);
 
     // The reduced XML picture of the model that Save and Save As write.
@@ -33,8 +35,10 @@ public:
     std::optional<std::string> saveModel(const std::string& path) const;
     // Every series and link flow, period by period.
     std::optional<std::string> exportCsv(const std::string& path) const;
-    // Runs the simulation again from the loaded state.
-    void calculate();
+    // Runs the simulation again from the loaded state. A run that a progress report
+    // cancels, or that fails, leaves the results of the run before; returns false when
+    // cancelled.
+    bool calculate();
 
 private:
     std::optional<std::string> refuseOverModel(const std::string& path) const;

@@ -69,6 +69,9 @@ private slots:
             "  -",
             "  E&xit|57665|",
             "> Edit",
+            "  &Undo|57643|Ctrl+Z",
+            "  &Redo|57644|Ctrl+Y",
+            "  -",
             "  Calculate|32773|",
             "> &View",
             "  View Entity Relationship|32771|",
@@ -77,6 +80,7 @@ private slots:
             "  Fit Time Graph|32802|Home",
             "  Chart|32805|",
             "  Money Flows|32800|",
+            "  Model Editor|32810|",
             "  -",
             "  > &Toolbars and Docking Windows",
             "    Standard|59392|",
@@ -120,7 +124,8 @@ private slots:
         QCOMPARE(shortcuts(57637), (QStringList{"Ctrl+V", "Shift+Ins"}));
         QCOMPARE(shortcuts(57680), QStringList{"F6"});
         QCOMPARE(shortcuts(57681), QStringList{"Shift+F6"});
-        // Nothing handles undo or the clipboard, so they are greyed rather than silent.
+        // Nothing handles the clipboard, and there is no edit to undo yet, so they are
+        // greyed rather than silent.
         for (int id : {57643, 57635, 57634, 57637})
             QVERIFY(!shell.frame->action(id)->isEnabled());
     }

@@ -33,6 +33,12 @@ void RecordedMessages::warn(QWidget*, const QString& caption, const QString& tex
     shown.append({caption, text});
 }
 
+int RecordedMessages::ask(QWidget*, const Question& question)
+{
+    asked.append(question);
+    return answers.isEmpty() ? question.escapeChoice : answers.takeFirst();
+}
+
 Shell::Shell()
 {
     document.onNewDocument();

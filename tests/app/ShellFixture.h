@@ -26,7 +26,8 @@ private:
     QString next(const FileRequest& request);
 };
 
-// Message boxes that only record their caption and text.
+// Message boxes that only record their caption and text; questions take their answers
+// from a queue, and the escape answer when it is empty.
 class RecordedMessages : public MessageBoxes {
 public:
     struct Message {
@@ -34,9 +35,12 @@ public:
         QString text;
     };
     QList<Message> shown;
+    QList<Question> asked;
+    QList<int> answers;
 
     void inform(QWidget* parent, const QString& caption, const QString& text) override;
     void warn(QWidget* parent, const QString& caption, const QString& text) override;
+    int ask(QWidget* parent, const Question& question) override;
 };
 
 // One document with its main frame, as the application makes them, over the fakes.

@@ -21,7 +21,7 @@ private slots:
     {
         QWidget window;
         LoadProgress progress(&window, QStringLiteral("Opening"));
-        QTest::qWait(LoadProgress::ShowAfterMs + 100);
+        LoadProgress::setShowAfterMs(0);
         progress.periodSimulated(7, 20);
         QVERIFY(progress.dialogShown());
         auto* dialog = window.findChild<QProgressDialog*>();
