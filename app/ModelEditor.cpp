@@ -37,16 +37,6 @@ QTreeWidgetItem* addText(QTreeWidgetItem* parent, const QString& label, const QS
     return item;
 }
 
-const char* kindName(EntityKind kind)
-{
-    switch (kind) {
-    case EntityKind::Consumer: return "Consumer";
-    case EntityKind::Producer: return "Producer";
-    case EntityKind::Government: return "Government";
-    }
-    return "";
-}
-
 const char* linkTypeName(LinkType type)
 {
     switch (type) {
@@ -143,7 +133,7 @@ void ModelEditor::rebuild()
         entity = document_.findConsumer(entity_->government, entity_->name);
     if (entity) {
         QTreeWidgetItem* top = addGroup(fields_->invisibleRootItem(), displayText(entity->Name));
-        addText(top, tr("Type"), QString::fromLatin1(kindName(entity->Kind)));
+        addText(top, tr("Type"), QString::fromLatin1(entityTypeName(entity->Kind)));
         if (entity->Kind != EntityKind::Government)
             addText(top, tr("GovName"), displayText(entity->GovName));
         addText(top, tr("Description"), displayText(entity->Description));

@@ -182,3 +182,18 @@ std::string buildCsv(const TalvorEconomy& economy)
     });
     return text;
 }
+
+void appendCsvField(std::string& out, std::string_view text, char separator)
+{
+    const char special[] = {separator, '"', '\n', '\r'};
+    if (text.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}

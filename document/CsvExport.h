@@ -14,6 +14,10 @@
 // gives an empty cell. Numbers as "%g" writes them, whatever the locale.
 std::string buildCsv(const TalvorEconomy& economy);
 
+// Appends one field of a separated file, quoted (quotes doubled) only when it holds the
+// separator, a quote or a line end.
+void appendCsvField(std::string& out, std::string_view text, char separator = ',');
+
 // The same text in pieces, in order, each given to `write`; stops, returning false, as
 // soon as `write` does.
 bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write);

@@ -1,5 +1,6 @@
 #include "FlowsText.h"
 
+#include "CsvExport.h"
 #include "NumberFormat.h"
 
 #include <algorithm>
@@ -7,24 +8,6 @@
 
 namespace {
 
-bool needsQuotes(std::string_view text, char separator)
-{
-    return text.find_first_of(std::string{separator, '"', '\n', '\r'}) != std::string_view::npos;
-}
-
-void appendField(std::string& out, std::string_view text, char separator = ',')
-{
-    if (!needsQuotes(text, separator)) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 }  // namespace
 
@@ -40,7 +23,7 @@ void appendFlowsCsv(std::string& out, const PeriodFlows& flows)
     lead += ',';
     for (const FlowMatrix& m : flows.economies) {
         std::string economy = lead;
-        appendField(economy, m.economy);
+        appendCsvField(economy, m.economy);
         economy += ',';
         for (std::size_t t = 0; t < FlowTransactionCount; ++t) {
             const auto transaction = static_cast<FlowTransaction>(t);
@@ -164,7 +147,7 @@ namespace {
 std::string separated(const FlowTable& table, char separator)
 {
     std::string text;
-    auto field = [&](std::string_view s) { appendField(text, s, separator); };
+    auto field = [&](std::string_view s) { appendCsvField(text, s, separator); };
     field(table.title);
     text += '\n';
     field("transaction");

@@ -1,5 +1,6 @@
 #include "ExperimentResults.h"
 
+#include "CsvExport.h"
 #include "NumberFormat.h"
 
 #include <algorithm>
@@ -20,13 +21,13 @@ ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& 
             if (!std::binary_search(entity.series.begin(), entity.series.end(), series)) continue;
             rows_.push_back({e, series});
             std::string cells;
-            appendCsvCell(cells, governmentOf(entity));
+            appendCsvField(cells, governmentOf(entity));
             cells += ',';
-            appendCsvCell(cells, entity.name.name);
+            appendCsvField(cells, entity.name.name);
             cells += ',';
-            cells += kindName(entity.kind);
+            cells += entityTypeName(entity.kind);
             cells += ',';
-            appendCsvCell(cells, series);
+            appendCsvField(cells, series);
             cells += ',';
             rowCells_.push_back(std::move(cells));
             written = true;
@@ -46,13 +47,13 @@ ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& 
                 row.transaction = transaction;
                 row.sector = sector;
                 std::string cells;
-                appendCsvCell(cells, shapes[x].economy);
+                appendCsvField(cells, shapes[x].economy);
                 cells += ',';
-                appendCsvCell(cells, flowSectorName(sector));
+                appendCsvField(cells, flowSectorName(sector));
                 cells += ',';
                 cells += FlowSectorKind;
                 cells += ',';
-                appendCsvCell(cells, row.series);
+                appendCsvField(cells, row.series);
                 cells += ',';
                 rows_.push_back(std::move(row));
                 rowCells_.push_back(std::move(cells));
@@ -65,7 +66,7 @@ std::string ResultLayout::csvHeader(const RunGrid& grid, bool delta) const
 {
     std::string header = "run,scenario,";
     for (const StartValue& parameter : grid.parameters()) {
-        appendCsvCell(header, formatAddress(parameter));
+        appendCsvField(header, formatAddress(parameter));
         header += ',';
     }
     header += "period,year,government,entity,kind,series,value";
@@ -74,34 +75,11 @@ std::string ResultLayout::csvHeader(const RunGrid& grid, bool delta) const
     return header;
 }
 
-const char* kindName(EntityKind kind)
-{
-    switch (kind) {
-    case EntityKind::Consumer: return "Consumer";
-    case EntityKind::Producer: return "Producer";
-    case EntityKind::Government: return "Government";
-    }
-    return "";
-}
-
 const std::string& governmentOf(const ModelEntity& entity)
 {
     return entity.kind == EntityKind::Government ? entity.name.name : entity.name.government;
 }
 
-void appendCsvCell(std::string& out, std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 namespace {
 
@@ -125,7 +103,7 @@ void appendCsvRun(std::string& out, const RunGrid& grid, std::uint64_t run, cons
     std::string runCells;
     appendWhole(runCells, run);
     runCells += ',';
-    appendCsvCell(runCells, scenario);
+    appendCsvField(runCells, scenario);
     runCells += ',';
     for (double value : grid.parameterValues(run)) {
         appendNumber(runCells, value);

@@ -36,14 +36,9 @@ private:
 // The kind column of a money-flow row, whose entity is a sector of an economy.
 inline constexpr const char* FlowSectorKind = "Sector";
 
-// "Consumer", "Producer" or "Government".
-const char* kindName(EntityKind kind);
 // The government an entity counts under: a member's GovName, a government's own Name.
 const std::string& governmentOf(const ModelEntity& entity);
 
-// A cell of the tidy CSV: quoted, with quotes doubled, when it holds a comma, a quote or
-// a line end, so that names with those characters keep the columns.
-void appendCsvCell(std::string& out, std::string_view text);
 
 // Appends the run's CSV rows: period by period, the layout's rows. `baseline`, when given,
 // is the first scenario's run with the same parameters, for the delta column.

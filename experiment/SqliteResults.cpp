@@ -92,7 +92,7 @@ SqliteResults::SqliteResults(const std::string& path, const ExperimentRecord& re
         sqlite3_bind_int64(entity, 1, next++);
         sqlite3_bind_text(entity, 2, governmentOf(entities[e]).c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(entity, 3, entities[e].name.name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(entity, 4, kindName(entities[e].kind), -1, SQLITE_STATIC);
+        sqlite3_bind_text(entity, 4, entityTypeName(entities[e].kind), -1, SQLITE_STATIC);
         check(sqlite3_step(entity), "write");
         sqlite3_reset(entity);
     }

@@ -13,3 +13,13 @@ bool entityKindFromType(const std::string& type, EntityKind& kind)
     }
     return true;
 }
+
+const char* entityTypeName(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Consumer: return "Consumer";
+    case EntityKind::Producer: return "Producer";
+    case EntityKind::Government: return "Government";
+    }
+    return "";
+}
