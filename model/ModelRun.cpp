@@ -14,7 +14,15 @@ RunCancelled::RunCancelled(int32_t last)
 ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides) : model_(std::move(model))
 {
     if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
-    state_ = std::make_unique<RunState>(model_->tables(), overrides);
+    state_ = std::make_unique<RunState>(model_->tables(), overrides, RunMemory());
+    setUpRows(*state_, overrides);
+}
+
+void ModelRun::restart(RunOverrides overrides)
+{
+    if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
+    auto fresh = std::make_unique<RunState>(model_->tables(), overrides, std::move(state_->memory));
+    state_ = std::move(fresh);
     setUpRows(*state_, overrides);
 }
 

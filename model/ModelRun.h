@@ -62,6 +62,11 @@ public:
     ModelRun(ModelRun&&) noexcept;
     ModelRun& operator=(ModelRun&&) noexcept;
 
+    // Starts over as a new run of the same model with these overrides would, on this run's
+    // memory: a thread making many runs spares the system fresh pages for each. Throws as
+    // the constructor does, the run then left as it was.
+    void restart(RunOverrides overrides);
+
     // Runs periods 1 to N-1 and the scaling; a run runs once.
     void run(const RunProgress& progress = {});
     // One period more (the next one); false when every period has run. run() is these

@@ -16,6 +16,7 @@ public:
     RunMemory& operator=(const RunMemory&) = delete;
 
     void* data() const { return data_; }
+    std::size_t size() const { return bytes_; }
 
 private:
     void* data_ = nullptr;

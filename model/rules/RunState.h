@@ -25,7 +25,9 @@ struct RateShock {
 };
 
 struct RunState {
-    RunState(const CompiledTables& tables, const RunOverrides& overrides);
+    // `recycled`, an earlier run's memory, is taken and cleared when it is large enough;
+    // otherwise it is left as it is and the run gets fresh memory.
+    RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled);
 
     const CompiledTables& t;
     int32_t n = 1;

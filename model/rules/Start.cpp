@@ -5,6 +5,7 @@
 #include "RunState.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unistd.h>
 
@@ -185,7 +186,7 @@ std::optional<std::string> checkOverrides(const CompiledModel& model, const RunO
     return std::nullopt;
 }
 
-RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides) : t(tables)
+RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled) : t(tables)
 {
     const Settings settings = settingsOf(t, overrides);
     n = periodsOf(t, settings.DataYears);
@@ -214,7 +215,15 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides) 
         if (linkStart[j].UseConstant) hasConstantFlows[t.links[j].owner] = 1;
 
     width = t.columnCount;
-    memory = RunMemory(static_cast<std::size_t>(n) * width * sizeof(double));
+    const std::size_t bytes = static_cast<std::size_t>(n) * width * sizeof(double);
+    if (bytes > 0 && recycled.size() >= bytes) {
+        // Clearing memory already ours costs less than the kernel's fresh pages and the
+        // unmapping of the last run's.
+        std::memset(recycled.data(), 0, bytes);
+        memory = std::move(recycled);
+    } else {
+        memory = RunMemory(bytes);
+    }
     values = static_cast<double*>(memory.data());
 }
 

@@ -1,0 +1,94 @@
+// A run started over on its own memory must give what a new run gives: nothing of the
+// earlier run may leak into the next, whatever their lengths and overrides.
+
+#include "DenseEconomy.h"
+#include "ModelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Every series and flow of every entity, bit for bit (NaNs included).
+std::vector<std::vector<double>> everything(const ModelRun& run)
+{
+    std::vector<std::vector<double>> all;
+    for (std::size_t e = 0; e < run.entityCount(); ++e) {
+        EntityResults results = run.entity(e);
+        for (SeriesResult& s : results.series) all.push_back(std::move(s.values));
+        for (SeriesResult& f : results.flows) all.push_back(std::move(f.values));
+    }
+    all.push_back(run.timeAxis());
+    all.push_back({run.maxTotalCash(), run.drawingScale(), static_cast<double>(run.periodCount())});
+    return all;
+}
+
+bool sameBits(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k].size() != b[k].size()) return false;
+        if (!a[k].empty() && std::memcmp(a[k].data(), b[k].data(), a[k].size() * sizeof(double)) != 0) return false;
+    }
+    return true;
+}
+
+RunOverrides years(double count)
+{
+    RunOverrides o;
+    o.starts.push_back({StartValue::Scope::Settings, {}, "", "DataYears", count});
+    return o;
+}
+
+}  // namespace
+
+TEST(RunRestart, givesWhatANewRunGivesWhateverTheRunBeforeIt)
+{
+    TalvorEconomy economy;
+    buildDenseEconomy(economy);
+    economy.DataYears = 12;
+    economy.captureLoadedState();
+    const std::shared_ptr<const CompiledModel> compiled = economy.compiledModel();
+
+    // Longer, shorter (on the longer run's memory), then longer than any before; shocks
+    // whose held values the next run must not find, and the model's own run between.
+    std::vector<RunOverrides> sequence;
+    sequence.push_back(years(20));
+    sequence.back().shocks.push_back({{"H", "D"}, "PopulationGrowth", 1, 15, 10});
+    sequence.back().shocks.push_back({{"G", "C"}, "TaxRate", 2, 4, 0.9});
+    sequence.push_back(years(5));
+    sequence.back().starts.push_back({StartValue::Scope::Entity, {"G", "C"}, "", "TaxRate", 0.3});
+    sequence.push_back({});
+    sequence.push_back(years(40));
+    sequence.back().shocks.push_back({{"G", "P"}, "ProfitMargin", 0, -1, 0.25});
+    sequence.push_back(years(20));
+
+    ModelRun reused(compiled, sequence.front());
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        if (k > 0) reused.restart(sequence[k]);
+        EXPECT_EQ(reused.periodsRun(), 0);
+        EXPECT_FALSE(reused.finished());
+        reused.run();
+        ModelRun fresh(compiled, sequence[k]);
+        fresh.run();
+        EXPECT_TRUE(sameBits(everything(reused), everything(fresh))) << "run " << k;
+    }
+}
+
+TEST(RunRestart, overridesItCannotTakeLeaveTheRunAsItWas)
+{
+    TalvorEconomy economy;
+    buildDenseEconomy(economy);
+    economy.DataYears = 12;
+    economy.captureLoadedState();
+    ModelRun run(economy.compiledModel());
+    run.run();
+    const std::vector<std::vector<double>> before = everything(run);
+    RunOverrides refused;
+    refused.starts.push_back({StartValue::Scope::Entity, {"G", "Nobody"}, "", "Balance", 1});
+    EXPECT_THROW(run.restart(refused), RunOverridesRefused);
+    EXPECT_TRUE(run.finished());
+    EXPECT_TRUE(sameBits(everything(run), before));
+}
