@@ -1,19 +1,26 @@
 #include "AtomicFileWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::size_t BufferBytes = 1u << 20;
+// Writes that bypass the cache start and end on this boundary, in memory and in the file;
+// larger pieces, as each one waits for the disk.
+constexpr std::size_t DirectAlignment = 4096;
+constexpr std::size_t DirectBufferBytes = 8u << 20;
 // Written data beyond this is handed to the disk while more is produced, so that the
 // final flush waits for little.
 constexpr long long WriteBackStep = 8ll << 20;
@@ -128,7 +135,12 @@ std::string outputTarget(const std::string& path)
     return path;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
+void AtomicFileWriter::Free::operator()(char* p) const
+{
+    std::free(p);
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, bool bypassCache) : path_(path)
 {
     if (path.empty()) {
         failure_ = "(empty file name): cannot write: no file name given";
@@ -159,8 +171,17 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
         if (fd_ < 0) {
             return;
         }
+        if (bypassCache) {
+            // Refused where the file system has no such writes; the cache then takes them.
+            const int flags = ::fcntl(fd_, F_GETFL);
+            direct_ = flags >= 0 && ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0;
+        }
     }
-    buffer_.resize(BufferBytes);
+    capacity_ = direct_ ? DirectBufferBytes : BufferBytes;
+    buffer_.reset(static_cast<char*>(std::aligned_alloc(DirectAlignment, capacity_)));
+    if (!buffer_) {
+        throw std::bad_alloc();
+    }
 }
 
 void AtomicFileWriter::openTemporary(const std::string& target, bool exists, mode_t mode, uid_t owner,
@@ -222,15 +243,28 @@ bool AtomicFileWriter::write(std::string_view content)
     if (failure_) {
         return false;
     }
-    if (content.size() > buffer_.size() - used_) {
+    if (direct_) {
+        // Through the aligned buffer, written out whenever it is full.
+        while (!content.empty()) {
+            const std::size_t take = std::min(content.size(), capacity_ - used_);
+            std::memcpy(buffer_.get() + used_, content.data(), take);
+            used_ += take;
+            content.remove_prefix(take);
+            if (used_ == capacity_ && !flush()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (content.size() > capacity_ - used_) {
         if (!flush()) {
             return false;
         }
-        if (content.size() >= buffer_.size()) {
+        if (content.size() >= capacity_) {
             return writeOut(content);
         }
     }
-    std::memcpy(buffer_.data() + used_, content.data(), content.size());
+    std::memcpy(buffer_.get() + used_, content.data(), content.size());
     used_ += content.size();
     return true;
 }
@@ -239,17 +273,45 @@ bool AtomicFileWriter::flush()
 {
     const std::size_t used = used_;
     used_ = 0;
-    return writeOut({buffer_.data(), used});
+    return writeOut({buffer_.get(), used});
+}
+
+bool AtomicFileWriter::leaveDirect()
+{
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) {
+        fail("write", errno);
+        return false;
+    }
+    direct_ = false;
+    return true;
 }
 
 bool AtomicFileWriter::writeOut(std::string_view content)
 {
+    if (direct_ && content.size() % DirectAlignment != 0) {
+        // Only the file's last piece ends off the boundary: the aligned part goes as the
+        // rest did, the remainder through the cache.
+        const std::size_t aligned = content.size() - content.size() % DirectAlignment;
+        if (!writeOut(content.substr(0, aligned)) || !leaveDirect()) {
+            return false;
+        }
+        content.remove_prefix(aligned);
+    }
     const char* p = content.data();
     std::size_t left = content.size();
     while (left > 0) {
         ssize_t done = ::write(fd_, p, left);
         if (done < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EINVAL && direct_) {
+                // The file system took the flag but not the write (alignment, or no such
+                // writes after all); nothing was written, so the cache takes it instead.
+                if (!leaveDirect()) {
+                    return false;
+                }
                 continue;
             }
             fail("write", errno);
@@ -259,7 +321,7 @@ bool AtomicFileWriter::writeOut(std::string_view content)
         left -= static_cast<std::size_t>(done);
     }
     written_ += static_cast<long long>(content.size());
-    if (!temporary_.empty() && written_ - started_ >= WriteBackStep) {
+    if (!temporary_.empty() && !direct_ && written_ - started_ >= WriteBackStep) {
         // Only a hint: commit's fsync is what guarantees the data is on disk.
         ::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
         started_ = written_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,10 @@
 // ends the program while the file is being written.
 class AtomicFileWriter {
 public:
-    explicit AtomicFileWriter(const std::string& path);
+    // `bypassCache`: for a large file written once, the data goes from the writer's buffer
+    // straight to the disk rather than through the system's file cache, where the file
+    // system allows it; the bytes are the same either way.
+    explicit AtomicFileWriter(const std::string& path, bool bypassCache = false);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -33,6 +37,7 @@ private:
     void openTemporary(const std::string& target, bool exists, mode_t mode, uid_t owner, gid_t group);
     bool writeOut(std::string_view content);
     bool flush();
+    bool leaveDirect();
     void fail(const char* action, int error);
     void forgetTemporary();
 
@@ -43,8 +48,13 @@ private:
     int fd_ = -1;
     mode_t mode_ = 0;
     std::optional<std::string> failure_;
-    std::vector<char> buffer_;
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> buffer_;  // aligned as the disk takes it when bypassing the cache
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
+    bool direct_ = false;  // writes bypass the cache: whole aligned pieces only
     long long started_ = 0;  // bytes handed to the kernel for writing back so far
     long long written_ = 0;
 };
