@@ -5,6 +5,7 @@
 #include "ModelRun.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -45,7 +46,23 @@ public:
 
     RunResult run(const RunOverrides& overrides, const std::vector<OutputRow>& rows) const override
     {
-        ModelRun run(compiled_, overrides);
+        return runIn(nullptr, overrides, rows);
+    }
+
+    std::unique_ptr<RunWorkspace> workspace() const override { return std::make_unique<Workspace>(); }
+
+    RunResult runIn(RunWorkspace* workspace, const RunOverrides& overrides,
+                    const std::vector<OutputRow>& rows) const override
+    {
+        std::optional<ModelRun> own;
+        auto* mine = dynamic_cast<Workspace*>(workspace);
+        std::optional<ModelRun>& held = mine != nullptr ? mine->run : own;
+        if (held) {
+            held->restart(overrides);
+        } else {
+            held.emplace(compiled_, overrides);
+        }
+        ModelRun& run = *held;
         run.run();
         RunResult result;
         result.years = run.timeAxis();
@@ -71,6 +88,10 @@ public:
     }
 
 private:
+    struct Workspace : RunWorkspace {
+        std::optional<ModelRun> run;  // the thread's last run
+    };
+
     CBrennicDoc document_;
     std::shared_ptr<const CompiledModel> compiled_;
     std::vector<ModelEntity> entities_;

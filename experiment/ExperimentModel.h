@@ -36,6 +36,13 @@ struct RunResult {
     std::vector<std::vector<double>> rows;   // per OutputRow, the values of the periods it holds
 };
 
+// What one thread keeps from one of its runs to the next: the memory of its last run,
+// which the next one clears and reuses rather than asking the system for fresh pages.
+class RunWorkspace {
+public:
+    virtual ~RunWorkspace() = default;
+};
+
 class ExperimentModel {
 public:
     virtual ~ExperimentModel() = default;
@@ -48,6 +55,14 @@ public:
     virtual std::optional<std::string> check(const RunOverrides& overrides) const = 0;
     // One run; safe to call from several threads at once.
     virtual RunResult run(const RunOverrides& overrides, const std::vector<OutputRow>& rows) const = 0;
+    // A workspace for the runs of one thread; nothing when runs gain nothing from one.
+    virtual std::unique_ptr<RunWorkspace> workspace() const { return nullptr; }
+    // One run in a thread's own workspace (from workspace(), or none): what run() gives.
+    virtual RunResult runIn(RunWorkspace* /*workspace*/, const RunOverrides& overrides,
+                            const std::vector<OutputRow>& rows) const
+    {
+        return run(overrides, rows);
+    }
 };
 
 // Loads the model file; a refusal is one line naming the file and the reason.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& model) : model_(model)
 {
@@ -97,7 +98,7 @@ void appendWhole(std::string& out, std::uint64_t value)
 
 }  // namespace
 
-void appendCsvRun(std::string& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
+void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
                   const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta)
 {
     std::string runCells;
@@ -111,29 +112,38 @@ void appendCsvRun(std::string& out, const RunGrid& grid, std::uint64_t run, cons
     }
     const std::vector<OutputRow>& rows = layout.rows();
     const std::vector<std::string>& cells = layout.rowCells();
+    std::size_t longestCells = 0;
+    for (const std::string& text : cells) longestCells = std::max(longestCells, text.size());
+    auto put = [](char* at, const std::string& text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    };
+    // Most of a run's text is these lines: written in place, in room reserved for a
+    // period's lines at their longest, in a buffer first made about the run's size.
+    out.room(rows.size() * result.years.size() * (runCells.size() + longestCells + 24));
     std::string prefix;
-    // One allocation for the run's text, most of whose size is known: growing it by
-    // doubling would touch fresh pages several times over.
-    out.reserve(out.size() + rows.size() * result.years.size() * (runCells.size() + 48));
     for (std::size_t period = 0; period < result.years.size(); ++period) {
         prefix = runCells;
         appendWhole(prefix, period);
         prefix += ',';
         appendNumber(prefix, result.years[period]);
         prefix += ',';
+        const std::size_t longestLine = prefix.size() + longestCells + 2 * MaxGeneral6Chars + 2;
+        char* at = out.room(rows.size() * longestLine);
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const std::vector<double>& values = result.rows[k];
             if (period >= values.size()) continue;
-            out += prefix;
-            out += cells[k];
-            appendNumber(out, values[period]);
+            at = put(at, prefix);
+            at = put(at, cells[k]);
+            at = writeGeneral6(at, values[period]);
             if (delta) {
-                out += ',';
+                *at++ = ',';
                 if (baseline != nullptr && period < baseline->rows[k].size()) {
-                    appendNumber(out, values[period] - baseline->rows[k][period]);
+                    at = writeGeneral6(at, values[period] - baseline->rows[k][period]);
                 }
             }
-            out += '\n';
+            *at++ = '\n';
         }
+        out.end(at);
     }
 }

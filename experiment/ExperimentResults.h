@@ -5,6 +5,7 @@
 #include "Experiment.h"
 #include "ExperimentModel.h"
 #include "RunGrid.h"
+#include "RunText.h"
 
 #include <cstdint>
 #include <string>
@@ -42,5 +43,5 @@ const std::string& governmentOf(const ModelEntity& entity);
 
 // Appends the run's CSV rows: period by period, the layout's rows. `baseline`, when given,
 // is the first scenario's run with the same parameters, for the delta column.
-void appendCsvRun(std::string& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
+void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
                   const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta);

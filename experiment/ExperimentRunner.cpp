@@ -140,7 +140,7 @@ private:
 struct RunRecord {
     std::uint64_t run = 0;
     bool silent = false;
-    std::string csv;
+    RunText csv;
     RunResult result;
 };
 
@@ -203,7 +203,7 @@ public:
     std::optional<std::string> open()
     {
         if (settings_.out) {
-            csv_ = std::make_unique<AtomicFileWriter>(*settings_.out);
+            csv_ = std::make_unique<AtomicFileWriter>(*settings_.out, true);  // large, written once
             if (!csv_->write(layout.csvHeader(grid, delta))) return csv_->commit();
         }
         try {
@@ -255,7 +255,7 @@ public:
     {
         if (!record.silent) {
             const std::string& scenario = experiment_.scenarios[grid.scenarioOf(record.run)].name;
-            if (csv_ && !csv_->write(record.csv)) return csv_->commit().value_or(*settings_.out + ": cannot write");
+            if (csv_ && !csv_->write(record.csv.view())) return csv_->commit().value_or(*settings_.out + ": cannot write");
             if (db_) db_->addRun(record.run, scenario, grid.parameterValues(record.run), record.result);
             if (settings_.summary) {
                 std::string line = "run " + std::to_string(record.run) + ", " + scenario + ":";
@@ -325,14 +325,16 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     Job job(experiment, model, settings, out, err);
     if (auto problem = job.open()) return problem;
 
-    // Workers take runs in plan order; the writer writes them in the same order. A worker
-    // waits before taking a run more than `window` ahead of the writer, so memory holds at
-    // most that many runs' results whatever the number of runs.
+    // `jobs` threads take runs in plan order, run them and make their text; this thread
+    // writes them in the same order, and mostly waits for the disk meanwhile. A thread waits
+    // before taking a run more than `window` ahead of the writing, so memory holds at most
+    // that many runs' results whatever the number of runs.
     const unsigned jobs = std::max(1u, settings.jobs);
     const std::uint64_t window = 2 * static_cast<std::uint64_t>(jobs) + 2;
     std::mutex mutex;
     std::condition_variable changed;
     std::map<std::uint64_t, RunRecord> finished;  // by position in the plan
+    std::vector<RunText> spareText;               // written runs' text buffers, for later runs
     std::uint64_t nextRun = job.plan.next(0), nextPosition = 0, written = 0;
     std::atomic<bool> stop{false};
     std::string failure;
@@ -348,37 +350,46 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     };
 
     auto work = [&] {
-        while (true) {
-            std::uint64_t run = 0, position = 0;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || nextRun == 0 || nextPosition < written + window; });
-                if (stop || nextRun == 0) return;
-                run = nextRun;
-                position = nextPosition++;
-                nextRun = job.plan.next(run);
-            }
-            try {
+        try {
+            // The thread's runs reuse one run's memory: fresh pages for every run would cost
+            // the system more than the run's own clearing.
+            const std::unique_ptr<RunWorkspace> workspace = model.workspace();
+            while (true) {
                 RunRecord record;
-                record.run = run;
-                record.result = model.run(job.grid.overrides(run), job.rows);
-                if (!job.complete(record, stop)) return;
+                std::uint64_t position = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || nextRun == 0 || nextPosition < written + window; });
+                    if (stop || nextRun == 0) return;
+                    record.run = nextRun;
+                    position = nextPosition++;
+                    nextRun = job.plan.next(nextRun);
+                    if (!spareText.empty()) {
+                        record.csv = std::move(spareText.back());
+                        spareText.pop_back();
+                    }
+                }
+                try {
+                    record.result = model.runIn(workspace.get(), job.grid.overrides(record.run), job.rows);
+                    if (!job.complete(record, stop)) return;
+                } catch (const std::exception& error) {
+                    fail("run " + std::to_string(record.run) + ": " + error.what());
+                    return;
+                }
                 {
                     std::lock_guard lock(mutex);
                     finished.emplace(position, std::move(record));
                 }
                 changed.notify_all();
-            } catch (const std::exception& error) {
-                fail("run " + std::to_string(run) + ": " + error.what());
-                return;
             }
+        } catch (const std::exception& error) {
+            fail(error.what());
         }
     };
 
     std::vector<std::thread> threads;
-    for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(work);
-
     try {
+        for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(work);
         for (std::uint64_t position = 0; position < job.plan.taskCount(); ++position) {
             RunRecord record;
             {
@@ -387,13 +398,18 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 if (stop) break;
                 record = std::move(finished.at(position));
                 finished.erase(position);
-                ++written;
             }
-            changed.notify_all();
             if (auto problem = job.write(record, position)) {
                 fail(*problem);
                 break;
             }
+            record.csv.clear();
+            {
+                std::lock_guard lock(mutex);
+                spareText.push_back(std::move(record.csv));
+                ++written;
+            }
+            changed.notify_all();
         }
     } catch (const std::exception& error) {
         fail(error.what());

@@ -3,6 +3,7 @@
 #include "RunGrid.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mpi.h>
 #include <stdexcept>
 
@@ -99,13 +100,14 @@ void serveRuns(const Experiment& experiment, const ExperimentModel& model, bool 
 {
     const RunGrid grid(experiment);
     const std::vector<OutputRow> rows = runRows(experiment, model, summary);
+    const std::unique_ptr<RunWorkspace> workspace = model.workspace();
     while (true) {
         unsigned long long run = 0;
         MPI_Status status;
         MPI_Recv(&run, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
         if (status.MPI_TAG == Stop) return;
         try {
-            const std::vector<double> message = pack(run, model.run(grid.overrides(run), rows));
+            const std::vector<double> message = pack(run, model.runIn(workspace.get(), grid.overrides(run), rows));
             MPI_Send(message.data(), static_cast<int>(message.size()), MPI_DOUBLE, 0, Result, MPI_COMM_WORLD);
         } catch (const std::exception& error) {
             const std::string text = std::to_string(run) + ":" + error.what();

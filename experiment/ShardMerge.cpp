@@ -74,7 +74,7 @@ std::optional<std::string> mergeCsv(const std::string& out, const std::vector<st
         part->next();
         parts.push_back(std::move(part));
     }
-    AtomicFileWriter writer(out);
+    AtomicFileWriter writer(out, true);  // large, written once: past the cache
     writer.write(header);
     std::uint64_t last = 0;
     while (true) {

@@ -215,7 +215,7 @@ std::optional<std::string> SqliteResults::commit()
     // The finished database goes to its name through the one atomic writer.
     InputFile file;
     if (auto failure = openRegularFile(temporary_, UINTMAX_MAX, file)) return failure;
-    AtomicFileWriter writer(path_);
+    AtomicFileWriter writer(path_, true);  // large, written once: past the cache
     std::vector<char> buffer(1 << 20);
     std::size_t got = 0;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {

@@ -106,7 +106,9 @@ TEST(ArchipelagoExperiment, aShockChangesNothingBeforeItsWindowAndACarriedRateCo
     for (const Row& row : rows) {
         if (row.scenario != "shocked") continue;
         const std::string& same = base.at({row.period, row.entity, row.series});
-        if (row.period < 30) EXPECT_EQ(row.value, same) << row.entity << "@" << row.series << " " << row.period;
+        if (row.period < 30) {
+            EXPECT_EQ(row.value, same) << row.entity << "@" << row.series << " " << row.period;
+        }
         if (row.entity != "Townsfolk") {
             changedInside = changedInside || (row.period >= 30 && row.period <= 60 && row.value != same);
             changedAfter = changedAfter || (row.period > 60 && row.value != same);
