@@ -26,6 +26,7 @@ struct Row {
     std::string scenario;
     int period = 0;
     std::string government, entity, series, value;
+    std::string run;
 };
 
 // Reads an experiment over the archipelago and runs it; the rows of its CSV.
@@ -61,7 +62,7 @@ std::vector<Row> runStudy(const fs::path& folder, const std::string& body, unsig
         std::istringstream cellText(line);
         for (std::string cell; std::getline(cellText, cell, ',');) cells.push_back(cell);
         rows.push_back({cells[1], std::stoi(cells[period]), cells[period + 2], cells[period + 3], cells[period + 5],
-                        cells[period + 6]});
+                        cells[period + 6], cells[0]});
     }
     return rows;
 }
@@ -199,6 +200,35 @@ TEST(ArchipelagoExperiment, aChangedRunsFlowsExplainItsOwnBalances)
         const double before = period == 0 ? 0.0 : moneyAtEnd[std::to_string(period - 1) + key.substr(bar)];
         // The CSV holds six significant digits.
         EXPECT_NEAR(moneyAtEnd.at(key) - before, sum, 1e-5 * largest) << key;
+    }
+}
+
+// A thread's runs reuse one run's memory: a run must give the same rows after a longer
+// run, a shorter one or a shocked one on its thread as when it runs alone.
+TEST(ArchipelagoExperiment, aRunGivesTheSameRowsWhateverRanBeforeItOnItsThread)
+{
+    const fs::path folder = scratchFolder("reuse");
+    const std::string shocked = "<Scenario Name=\"shocked\"><Shock Target=\"Nordia/Townsfolk\" Series=\"WelfareInput\" "
+                                "From=\"3\" To=\"30\" Value=\"50\"/></Scenario>\n";
+    const std::string plain = "<Scenario Name=\"plain\"/>\n";
+    const std::string output = "<Output Series=\"Balance,TotalCash,WelfareInput\"/>\n";
+    auto years = [](const std::string& values) {
+        return "<Sweep Target=\"Settings\" Attribute=\"DataYears\" Values=\"" + values + "\"/>\n";
+    };
+    // One thread: 150 years, then 40 on the longer run's memory, then 100; then unshocked.
+    const std::vector<Row> together = runStudy(folder, shocked + plain + output + years("150,40,100"));
+    const std::vector<std::pair<std::string, std::string>> runs = {{shocked, "150"}, {shocked, "40"}, {shocked, "100"},
+                                                                   {plain, "150"},   {plain, "40"},   {plain, "100"}};
+    auto cells = [](const Row& row) {
+        return std::to_string(row.period) + "," + row.entity + "," + row.series + "," + row.value;
+    };
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        std::vector<std::string> expected, got;
+        for (const Row& row : runStudy(folder, runs[k].first + output + years(runs[k].second))) expected.push_back(cells(row));
+        for (const Row& row : together)
+            if (row.run == std::to_string(k + 1)) got.push_back(cells(row));
+        EXPECT_EQ(got.size(), expected.size()) << "run " << k + 1;
+        EXPECT_TRUE(got == expected) << "run " << k + 1;
     }
 }
 
