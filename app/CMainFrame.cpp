@@ -498,6 +498,7 @@ void CMainFrame::createModelEditor()
                                                                             : EntityName{entity->GovName, entity->Name});
         }
     });
+    connect(view_, &CBrennicView::entityClicked, this, &CMainFrame::selectEntity);
     connect(commands_.get(), &DocumentCommands::modelReplaced, modelEditor_, &ModelEditor::clear);
     connect(commands_.get(), &DocumentCommands::modelEdited, this, [this] {
         modelEditor_->refreshValues();
@@ -558,6 +559,26 @@ void CMainFrame::refreshEntityTree()
 bool CMainFrame::openFile(const QString& path)
 {
     return commands_->openPath(path);
+}
+
+void CMainFrame::selectEntity(const EntityName& name)
+{
+    QTreeWidget* tree = fileView_->tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        const TalvorEntity* entity = CFileView::entityOf(item);
+        if (!entity || entity->Name != name.name ||
+            (entity->Kind == EntityKind::Government) != name.government.empty() ||
+            (!name.government.empty() && entity->GovName != name.government))
+            continue;
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+        // Also when the item was current already, or the explorer's filter hides it.
+        modelEditor_->showEntity(name);
+        modelEditor_->show();
+        modelEditor_->raise();
+        return;
+    }
 }
 
 void CMainFrame::rebuildRecentFiles()

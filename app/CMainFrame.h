@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecentFiles.h"
+#include "RunOverrides.h"
 
 #include <QMainWindow>
 
@@ -43,6 +44,9 @@ public:
     void refreshEntityTree();
     // Runs Open on a path, as a recent-file entry or the command line does.
     bool openFile(const QString& path);
+    // Selects the entity in the explorer and shows it in the Model Editor, as a click on
+    // its square does; a name the model does not hold changes nothing.
+    void selectEntity(const EntityName& entity);
 
     CBrennicView* view() const { return view_; }
     CFileView* fileView() const { return fileView_; }
