@@ -15,6 +15,7 @@ class ChartPane;
 class CFileView;
 class CPropertiesWnd;
 class DocumentCommands;
+class ExperimentCommands;
 class FileChooser;
 class MessageBoxes;
 class ModelEditor;
@@ -63,6 +64,7 @@ public:
     QToolBar* standardToolBar() const { return toolBar_; }
     QLabel* messagePane() const { return messagePane_; }
     DocumentCommands& commands() const { return *commands_; }
+    ExperimentCommands& experiments() const { return *experiments_; }
     const RecentFiles& recentFiles() const { return recent_; }
 
     // Lights CAP, NUM and SCRL from the lock keys' state.
@@ -118,4 +120,5 @@ private:
     FileChooser& files_;
     MoneyFlowsPane* moneyFlows_ = nullptr;
     std::unique_ptr<DocumentCommands> commands_;
+    std::unique_ptr<ExperimentCommands> experiments_;
 };
