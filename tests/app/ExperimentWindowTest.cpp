@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
@@ -193,6 +194,10 @@ private slots:
         Shell shell;
         shell.openThroughDialog(example("worked.xml"));
         const QByteArray modelCsv = QByteArray::fromStdString(buildCsv(shell.document));
+        // The dialog starts in the open model's folder; closing it runs nothing.
+        shell.trigger(CommandId::RunExperiment);
+        QCOMPARE(shell.files.requests.last().directory, QFileInfo(example("worked.xml")).path());
+        QVERIFY(!shell.frame->experiments().hasResults());
         const QString small = example("archipelago-study.xml");
         QVERIFY(shell.frame->experiments().runExperimentFile(small));
         const QStringList shown = captions(*shell.frame->chartPane());
