@@ -100,6 +100,9 @@ std::optional<std::string> runInBackground(QWidget* parent, const QString& title
     poll.start();
     reveal.start(LoadProgress::showAfterMs());
     loop.exec();
+    // The loop also ends when the application quits: the work is then asked to stop.
+    if (!thread->isFinished())
+        progress.cancel();
     thread->wait();
     return outcome;
 }
