@@ -2,6 +2,7 @@
 #include "CommandIds.h"
 #include "CsvExport.h"
 #include "ExperimentCommands.h"
+#include "FileChooser.h"
 #include "LoadProgress.h"
 #include "ShellFixture.h"
 #include "TestSuites.h"
@@ -164,6 +165,9 @@ private slots:
         QVERIFY(shell.frame->experiments().exportResultsTo(study).has_value());
         QCOMPARE(contents(study), before);
 
+        // A name typed without an extension under the database's type becomes a database.
+        QCOMPARE(suffixOfFilter(QStringLiteral("SQLite database (*.sqlite *.sqlite3 *.db)"), "csv"), QStringLiteral("sqlite"));
+        QCOMPARE(suffixOfFilter(QStringLiteral("*.* (*)"), "csv"), QStringLiteral("csv"));
         const QString database = dir.filePath("window.sqlite");
         QVERIFY(!shell.frame->experiments().exportResultsTo(database).has_value());
         QVERIFY(contents(database).startsWith("SQLite format 3"));
