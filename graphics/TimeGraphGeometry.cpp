@@ -229,6 +229,9 @@ void TimeGraphGeometry::draw(const DisplayFont* font, const Window& window) cons
 // left out.
 void TimeGraphGeometry::findShown(const Window& window) const
 {
+    // The pixels taken are those of 3-pixel points and lines; on a screen at another pixel
+    // ratio they are drawn wider, and only equal ones are left out.
+    const bool cover = window.pixelRatio == 1;
     Shown& shown = shown_;
     shown.found = true;
     shown.window = window;
@@ -254,16 +257,16 @@ void TimeGraphGeometry::findShown(const Window& window) const
             at[1] = offsetY + y;
             at[2] = baseSlack + 1e-6 * (std::fabs(x) + std::fabs(y));
             if (!(repeat_[s.firstVertex + j] & RepeatPoint) &&
-                shown.coverage.addPoint(at[0], at[1], at[2], vertexXY(s.firstVertex + j)))
+                (!cover || shown.coverage.addPoint(at[0], at[1], at[2], vertexXY(s.firstVertex + j))))
                 shown.points.push_back(static_cast<uint32_t>(s.firstVertex + j));
         }
-        addShownPieces(s);
+        addShownPieces(s, cover);
     }
 }
 
 // Each line strip of the series, less the segments covered: what remains of a strip is
 // drawn as shorter strips, as GL draws every segment of a strip on its own.
-void TimeGraphGeometry::addShownPieces(const Series& s) const
+void TimeGraphGeometry::addShownPieces(const Series& s, bool cover) const
 {
     Shown& shown = shown_;
     auto& first = s.wide ? shown.wideFirst : shown.narrowFirst;
@@ -281,8 +284,8 @@ void TimeGraphGeometry::addShownPieces(const Series& s) const
             const double* b = &shown.at[(j + 1) * 3];
             const double slack = std::max(a[2], b[2]);
             if (!(repeat_[s.firstVertex + j] & RepeatLine) &&
-                !shown.coverage.coversLine(a[0], a[1], b[0], b[1], slack)) {
-                if (s.wide) shown.coverage.addWideLine(a[0], a[1], b[0], b[1], slack);
+                !(cover && shown.coverage.coversLine(a[0], a[1], b[0], b[1], slack))) {
+                if (cover && s.wide) shown.coverage.addWideLine(a[0], a[1], b[0], b[1], slack);
                 if (start == end) start = j;
                 continue;
             }

@@ -22,6 +22,7 @@ public:
     struct Window {
         int32_t width = 0, height = 0;
         double zoom = 1, panX = 0, panY = 0;
+        double pixelRatio = 1;   // points and lines are drawn this many times as wide
         bool operator==(const Window&) const = default;
     };
 
@@ -75,7 +76,7 @@ private:
     void findShown(const Window& window) const;
     uint64_t vertexXY(std::size_t vertex) const;
     void markRepeats();
-    void addShownPieces(const Series& series) const;
+    void addShownPieces(const Series& series, bool cover) const;
     void drawBatched(const DisplayFont* font, const Window& window) const;
     void drawInOrder(const DisplayFont* font, const Window& window) const;
     void drawName(const DisplayFont* font, const Window& window, const Series& series,

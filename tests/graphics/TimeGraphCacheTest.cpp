@@ -251,3 +251,22 @@ TEST_F(TimeGraphCache, seriesRunningTogetherDrawThePlainPictureAndTheirRepeatsAr
     // Some 200 series × 39 pieces, most of the early ones equal to one drawn before.
     EXPECT_LT(geometry.linesDrawn() * 2, geometry.pointCount()) << "repeated line pieces are still drawn";
 }
+
+TEST_F(TimeGraphCache, onAScreenAtAnotherPixelRatioTheWiderPointsAndLinesDrawThePlainPicture)
+{
+    // Crowded series, so that at a ratio of 1 most points and pieces would be left out.
+    for (int k = 0; k < 300; ++k) {
+        std::vector<double> values(40);
+        for (int i = 0; i < 40; ++i) values[i] = (k % 13) * 0.37 + i * 0.05 + (i % 3) * 0.2;
+        addSeries("D" + std::to_string(k), "Balance", k, values);
+    }
+    for (const double ratio : {2.0, 1.5, 1.0}) {
+        frames.view.pixelRatio = ratio;
+        for (const double zoom : {1.0, 4.0}) {
+            frames.view.graphZoom = zoom;
+            frames.view.graphPanX = 20;
+            frames.view.graphPanY = 5;
+            expectCachedIsPlain("ratio " + std::to_string(ratio) + " zoom " + std::to_string(zoom));
+        }
+    }
+}
