@@ -245,9 +245,20 @@ private:
         return t.atStart || t.firstAtPeriod != UINT8_MAX || t.firstAtPrevious != UINT8_MAX;
     }
 
+    // Columns go key by key, each key's columns in entity order, then the flows in link
+    // order: a phase reads a few keys of every entity in turn and postings land in one
+    // key's columns, so a period runs along a few dense stretches of a row rather than
+    // through every column of it.
     void assignColumns()
     {
-        uint32_t next = 0;
+        std::array<uint32_t, SeriesKeyCount> next{};
+        uint32_t first = 0;
+        for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
+            next[k] = first;
+            for (const EntityTouches& touches : touches_)
+                if (touched(touches[k])) ++first;
+        }
+        uint32_t nextFlow = first;
         t_.series.resize(t_.entities.size());
         for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
@@ -272,7 +283,7 @@ private:
                     c.column[k] = NoIndex;
                     continue;
                 }
-                c.column[k] = next++;
+                c.column[k] = next[k]++;
                 ResultSeries& r = series[std::string(SeriesKeyNames[k])];
                 if (r.name.empty()) r.name = SeriesKeyNames[k];
                 r.column = c.column[k];
@@ -280,14 +291,14 @@ private:
                 r.firstAtPeriod = touches[k].firstAtPeriod;
                 r.firstAtPrevious = touches[k].firstAtPrevious;
             }
-            for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = next++;
+            for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = nextFlow++;
             std::vector<ResultSeries>& list = t_.series[ei];
             list.reserve(series.size());
             for (auto& [name, r] : series) list.push_back(std::move(r));
         }
         // A rule that touched a series the table left out would write here, read by no one.
-        const uint32_t scratch = next++;
-        t_.columnCount = next;
+        const uint32_t scratch = nextFlow++;
+        t_.columnCount = nextFlow;
         for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
             for (uint32_t& column : c.column)
