@@ -68,7 +68,7 @@ public:
             for (const auto& [name, e] : group) t_.consumers.push_back(index_.at(&e));
         t_.governmentCount = static_cast<uint32_t>(t_.governments.size());
         for (uint32_t e = t_.governmentCount; e < t_.entities.size(); ++e)
-            t_.byName.try_emplace(t_.entities[e].government + '\0' + t_.entities[e].name, e);
+            t_.byName.try_emplace(t_.entityInfo[e].government + '\0' + t_.entityInfo[e].name, e);
 
         for (const auto& [name, g] : economy_.governments) {
             CompiledTables::Economy& members = t_.economies.emplace_back();
@@ -102,10 +102,10 @@ private:
         CompiledEntity& c = t_.entities.emplace_back();
         c.kind = e.Kind;
         c.hasKindSeries = entityKindFromType(e.Type, c.kind);
-        c.name = e.Name;
-        c.government = e.GovName;
-        c.start = {e.Balance, e.Count, e.TaxRate, e.ProfitMargin, e.InvestmentRate,
-                   e.StabilityTaxRate, e.StabilityPercent, e.MaxCash};
+        t_.entityInfo.push_back({{e.Balance, e.Count, e.TaxRate, e.ProfitMargin, e.InvestmentRate, e.StabilityTaxRate,
+                                  e.StabilityPercent, e.MaxCash},
+                                 e.Name,
+                                 e.GovName});
     }
 
     uint32_t entityOf(const TalvorEntityData* data) const
@@ -160,8 +160,7 @@ private:
                     auto product = link.Target->Products.find(link.ProductName);
                     if (product != link.Target->Products.end()) l.product = productIndex_.at(&product->second);
                 }
-                l.start = {link.LinkValue, link.LinkFactor, link.UseConstant};
-                l.name = link.Name;
+                t_.linkInfo.push_back({{link.LinkValue, link.LinkFactor, link.UseConstant}, link.Name});
                 t_.loadedFlows.push_back(loaded_ ? link.Flow.LoadedValues : link.Flow.Values);
             }
             c.linkCount = static_cast<uint32_t>(t_.links.size()) - c.firstLink;
@@ -236,7 +235,7 @@ private:
     {
         const CompiledEntity& c = t_.entities[e];
         for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j)
-            if (t_.links[j].name == name) return j;
+            if (t_.linkInfo[j].name == name) return j;
         return NoIndex;
     }
 
@@ -309,6 +308,15 @@ private:
                                                      : c.column[static_cast<std::size_t>(SeriesKey::Balance)];
             c.totalCashColumn = cashFlow != NoIndex ? t_.links[cashFlow].flowColumn
                                                     : c.column[static_cast<std::size_t>(SeriesKey::TotalCash)];
+        }
+        for (CompiledLink& link : t_.links) {
+            auto column = [&](uint32_t e, SeriesKey key) {
+                return e == NoIndex ? scratch : t_.entities[e].column[static_cast<std::size_t>(key)];
+            };
+            link.expensesColumn = column(link.owner, SeriesKey::Expenses);
+            link.incomeColumn = column(link.target, SeriesKey::Income);
+            link.investmentInputColumn = column(link.target, SeriesKey::InvestmentInput);
+            link.salesCountColumn = column(link.target, SeriesKey::SalesCount);
         }
     }
 
