@@ -91,7 +91,9 @@ void ExperimentCommands::runExperiment()
 {
     if (busy_)
         return;
-    const QString start = current_ ? QFileInfo(QString::fromStdString(current_->experiment.path)).path() : QString();
+    const QString start = current_       ? QFileInfo(QString::fromStdString(current_->experiment.path)).path()
+                          : startFolder_ ? startFolder_()
+                                         : QString();
     const QString path = files_.openFile(&window_, {tr("Run Experiment"), {tr("Experiment (*.xml)"), tr("*.* (*)")},
                                                     QStringLiteral("xml"), start});
     if (!path.isEmpty())
