@@ -31,6 +31,7 @@ inline constexpr std::string_view entityNames =
     "Balance, Count, TaxRate, ProfitMargin, InvestmentRate, StabilityTaxRate, StabilityPercent, MaxCash, X, Y, Z, R, G, B";
 inline constexpr std::string_view linkNames = "Rate, Value, Factor, UseConstant";
 inline constexpr std::string_view productNames = "UnitPrice, WageRate, LabourRate";
+inline constexpr std::string_view inputNames = "ProductRatio";
 inline constexpr std::string_view settingsNames = "DataYears, MaxCash, Profit";
 
 inline std::string kindName(EntityKind kind)
@@ -117,6 +118,17 @@ std::optional<std::string> setProductNumber(Product& product, std::string_view a
         return "no product attribute \"" + std::string(a) + "\" (numbers: " + std::string(productNames) + ")";
     }
     return std::nullopt;
+}
+
+// An input of a product: the money spent on it per unit of money spent on the product.
+inline std::optional<std::string> setInputNumber(double& productRatio, std::string_view a, double v)
+{
+    if (a == "ProductRatio") {
+        productRatio = v;
+        return std::nullopt;
+    }
+    if (isStructural(a)) return refusedStructural(a);
+    return "no input attribute \"" + std::string(a) + "\" (numbers: " + std::string(inputNames) + ")";
 }
 
 // The settings: "DataYears" is a whole number of years, as the reader reads it.

@@ -137,7 +137,7 @@ private:
                 p.firstInput = static_cast<uint32_t>(t_.inputs.size());
                 for (const auto& [inputName, input] : product.SecondaryProducts) {
                     auto it = productIndex_.find(input.Product);
-                    t_.inputs.push_back({input.ProductRatio, it == productIndex_.end() ? NoIndex : it->second});
+                    t_.inputs.push_back({input.ProductRatio, it == productIndex_.end() ? NoIndex : it->second, inputName});
                 }
                 p.inputCount = static_cast<uint32_t>(t_.inputs.size()) - p.firstInput;
             }
