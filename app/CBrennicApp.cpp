@@ -3,6 +3,8 @@
 #include "CBrennicView.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "ExperimentCommands.h"
+#include "RootElement.h"
 #include "Version.h"
 
 #include <QAction>
@@ -41,7 +43,7 @@ void describeCommandLine(QCommandLineParser& parser)
     parser.setApplicationDescription(QStringLiteral("Brennic, a simulator of a small economy."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("model"), QStringLiteral("Model file to open."), QStringLiteral("[model]"));
+    parser.addPositionalArgument(QStringLiteral("model"), QStringLiteral("Model file to open, or experiment file to run."), QStringLiteral("[file]"));
     parser.addOption(timeGraphOption);
     parser.addOption(screenshotOption);
 }
@@ -100,11 +102,16 @@ int CBrennicApp::run(const QStringList& arguments)
     if (parser.isSet(timeGraphOption))
         frame_->action(CommandId::ViewTimeGraph)->trigger();
     if (!parser.positionalArguments().isEmpty()) {
-        const QString model = parser.positionalArguments().constFirst();
-        if (parser.isSet(screenshotOption) && !frame_->openFile(model))
+        const QString file = parser.positionalArguments().constFirst();
+        // The desktop hands experiment files to the program too: those are run.
+        const bool experiment = rootElementOf(file) == QLatin1String("Experiment");
+        auto open = [this, file, experiment] {
+            return experiment ? frame_->experiments().runExperimentFile(file) : frame_->openFile(file);
+        };
+        if (parser.isSet(screenshotOption) && !open())
             return 1;
         if (!parser.isSet(screenshotOption))
-            QTimer::singleShot(0, frame_.get(), [this, model] { frame_->openFile(model); });
+            QTimer::singleShot(0, frame_.get(), open);
     }
     if (parser.isSet(screenshotOption))
         scheduleScreenshot(parser.value(screenshotOption));

@@ -1,11 +1,13 @@
 #include "CBrennicView.h"
 
 #include "CBrennicDoc.h"
+#include "DiagramPick.h"
 #include "KeyboardMenus.h"
 #include "ChartLines.h"
 #include "NumberText.h"
 #include "TimeGraph.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -128,6 +130,8 @@ void CBrennicView::makeOpaque()
 
 void CBrennicView::mousePressEvent(QMouseEvent* event)
 {
+    clickPending_ = event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton;
+    pressedAt_ = event->position();
     logic_.onButton();
     QOpenGLWidget::mousePressEvent(event);
     update();
@@ -135,6 +139,9 @@ void CBrennicView::mousePressEvent(QMouseEvent* event)
 
 void CBrennicView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (clickPending_ && event->button() == Qt::LeftButton)
+        pickAt(event->position());
+    clickPending_ = false;
     logic_.onButton();
     QOpenGLWidget::mouseReleaseEvent(event);
     update();
@@ -151,12 +158,28 @@ void CBrennicView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = (event->position() * devicePixelRatioF()).toPoint();
     const Qt::MouseButtons buttons = event->buttons();
+    if ((event->position() - pressedAt_).manhattanLength() > QApplication::startDragDistance())
+        clickPending_ = false;
     logic_.mouseMove(at.x(), at.y(), buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton),
                      buttons.testFlag(Qt::MiddleButton));
     if (showsTimeGraph())
         emit pointerReading(readingAt(event->position()));
     QOpenGLWidget::mouseMoveEvent(event);
     update();
+}
+
+void CBrennicView::pickAt(const QPointF& at)
+{
+    if (showsTimeGraph())
+        return;
+    // Window pixels as the last frame drew them, counted up from the bottom row.
+    const double ratio = devicePixelRatioF();
+    const TalvorEntity* entity =
+        entityAtPixel(logic_.viewport, document_, at.x() * ratio, std::max(pixelHeight(), 1) - at.y() * ratio);
+    if (!entity)
+        return;
+    emit entityClicked(entity->Kind == EntityKind::Government ? EntityName{{}, entity->Name}
+                                                              : EntityName{entity->GovName, entity->Name});
 }
 
 void CBrennicView::fitTimeGraph()

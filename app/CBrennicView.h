@@ -3,6 +3,7 @@
 #include "BrennicViewLogic.h"
 #include "QtContextBinding.h"
 #include "QtKeyState.h"
+#include "RunOverrides.h"
 
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
@@ -41,6 +42,8 @@ public:
 signals:
     // The reading under the pointer changed while the time graph is shown.
     void pointerReading(const QString& text);
+    // A left click, without dragging, on an entity's square in the diagram.
+    void entityClicked(const EntityName& entity);
 
 protected:
     void initializeGL() override;
@@ -60,12 +63,16 @@ private:
     void makeOpaque();
     void showKeyboardMenu();
     void logFrame();
+    void pickAt(const QPointF& at);
 
     CBrennicDoc& document_;
     QtKeyState keys_;
     QtContextBinding binding_;
     BrennicViewLogic logic_;
     QMenu* editMenu_ = nullptr;
+    // A left press that may still end as a click rather than an orbit.
+    bool clickPending_ = false;
+    QPointF pressedAt_;
     // BRENNIC_FRAME_LOG set: every repaint's drawing and whole time go to standard error.
     bool frameLog_ = false;
     QElapsedTimer paintStarted_;

@@ -20,6 +20,7 @@
 #include "CommandIds.h"
 #include "CustomizeDialog.h"
 #include "DocumentCommands.h"
+#include "ExperimentCommands.h"
 #include "MessageBoxes.h"
 #include "ModelEditor.h"
 
@@ -68,6 +69,7 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
     setCentralWidget(view_);
     createDocks();
     commands_ = std::make_unique<DocumentCommands>(document_, *this, files, messages_, *fileView_, recent_);
+    experiments_ = std::make_unique<ExperimentCommands>(*this, files, messages_, *chartPane_);
     // Hidden until the View menu shows it; it reads the run only while shown.
     moneyFlows_ = new MoneyFlowsPane(document_, *commands_, *view_, files, messages_, this);
     addDockWidget(Qt::BottomDockWidgetArea, moneyFlows_);
@@ -129,6 +131,15 @@ void CMainFrame::createActions()
             &DocumentCommands::saveModelAs);
     connect(addCommand(CommandId::ExportCsv, tr("Export CSV")), &QAction::triggered, commands,
             &DocumentCommands::exportCsv);
+    connect(addCommand(CommandId::RunExperiment, tr("Run Ex&periment...")), &QAction::triggered, experiments_.get(),
+            &ExperimentCommands::runExperiment);
+    QAction* exportResults = addCommand(CommandId::ExportExperimentResults, tr("Export Experiment &Results..."));
+    exportResults->setEnabled(false);
+    connect(exportResults, &QAction::triggered, experiments_.get(), &ExperimentCommands::exportResults);
+    connect(experiments_.get(), &ExperimentCommands::resultsChanged, exportResults,
+            [this, exportResults] { exportResults->setEnabled(experiments_->hasResults()); });
+    connect(experiments_.get(), &ExperimentCommands::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
     connect(addCommand(CommandId::Exit, tr("E&xit")), &QAction::triggered, this, &QWidget::close);
     connect(addCommand(CommandId::Calculate, tr("Calculate")), &QAction::triggered, commands,
             &DocumentCommands::calculate);
@@ -239,6 +250,9 @@ void CMainFrame::createMenus()
     for (int id : {CommandId::New, CommandId::Open, CommandId::Save, CommandId::SaveAs, CommandId::SaveModelAs,
                    CommandId::ExportCsv, CommandId::ExportPicture})
         fileMenu_->addAction(action(id));
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(action(CommandId::RunExperiment));
+    fileMenu_->addAction(action(CommandId::ExportExperimentResults));
     fileMenu_->addSeparator();
     recentPlaceholder_ = fileMenu_->addAction(tr("Recent File"));
     recentPlaceholder_->setData(CommandId::RecentFile1);
@@ -498,6 +512,7 @@ void CMainFrame::createModelEditor()
                                                                             : EntityName{entity->GovName, entity->Name});
         }
     });
+    connect(view_, &CBrennicView::entityClicked, this, &CMainFrame::selectEntity);
     connect(commands_.get(), &DocumentCommands::modelReplaced, modelEditor_, &ModelEditor::clear);
     connect(commands_.get(), &DocumentCommands::modelEdited, this, [this] {
         modelEditor_->refreshValues();
@@ -526,7 +541,7 @@ void CMainFrame::writeSettings()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (commands_->busy() || !commands_->maySetAside()) {
+    if (commands_->busy() || experiments_->busy() || !commands_->maySetAside()) {
         event->ignore();
         return;
     }
@@ -558,6 +573,26 @@ void CMainFrame::refreshEntityTree()
 bool CMainFrame::openFile(const QString& path)
 {
     return commands_->openPath(path);
+}
+
+void CMainFrame::selectEntity(const EntityName& name)
+{
+    QTreeWidget* tree = fileView_->tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        const TalvorEntity* entity = CFileView::entityOf(item);
+        if (!entity || entity->Name != name.name ||
+            (entity->Kind == EntityKind::Government) != name.government.empty() ||
+            (!name.government.empty() && entity->GovName != name.government))
+            continue;
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+        // Also when the item was current already, or the explorer's filter hides it.
+        modelEditor_->showEntity(name);
+        modelEditor_->show();
+        modelEditor_->raise();
+        return;
+    }
 }
 
 void CMainFrame::rebuildRecentFiles()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecentFiles.h"
+#include "RunOverrides.h"
 
 #include <QMainWindow>
 
@@ -14,6 +15,7 @@ class ChartPane;
 class CFileView;
 class CPropertiesWnd;
 class DocumentCommands;
+class ExperimentCommands;
 class FileChooser;
 class MessageBoxes;
 class ModelEditor;
@@ -43,6 +45,9 @@ public:
     void refreshEntityTree();
     // Runs Open on a path, as a recent-file entry or the command line does.
     bool openFile(const QString& path);
+    // Selects the entity in the explorer and shows it in the Model Editor, as a click on
+    // its square does; a name the model does not hold changes nothing.
+    void selectEntity(const EntityName& entity);
 
     CBrennicView* view() const { return view_; }
     CFileView* fileView() const { return fileView_; }
@@ -59,6 +64,7 @@ public:
     QToolBar* standardToolBar() const { return toolBar_; }
     QLabel* messagePane() const { return messagePane_; }
     DocumentCommands& commands() const { return *commands_; }
+    ExperimentCommands& experiments() const { return *experiments_; }
     const RecentFiles& recentFiles() const { return recent_; }
 
     // Lights CAP, NUM and SCRL from the lock keys' state.
@@ -114,4 +120,5 @@ private:
     FileChooser& files_;
     MoneyFlowsPane* moneyFlows_ = nullptr;
     std::unique_ptr<DocumentCommands> commands_;
+    std::unique_ptr<ExperimentCommands> experiments_;
 };

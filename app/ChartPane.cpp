@@ -5,6 +5,8 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,6 +24,12 @@ ChartPane::ChartPane(QWidget* parent) : QDockWidget(tr("Chart"), parent)
     layout->setSpacing(2);
 
     auto* buttons = new QHBoxLayout;
+    source_ = new QComboBox(inside);
+    source_->setObjectName(QStringLiteral("ChartSource"));
+    source_->addItem(tr("Ticked Series"));
+    source_->addItem(tr("Experiment Runs"));
+    source_->setVisible(false);  // until an experiment has run
+    buttons->addWidget(source_);
     auto* reset = new QPushButton(tr("Reset Zoom"), inside);
     reset->setObjectName(QStringLiteral("ChartResetZoom"));
     connect(reset, &QPushButton::clicked, this, &ChartPane::resetZoom);
@@ -39,6 +47,37 @@ ChartPane::ChartPane(QWidget* parent) : QDockWidget(tr("Chart"), parent)
         buttons->addWidget(w);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+
+    // The experiment's choices: which recorded series, and whether as differences.
+    experimentRow_ = new QWidget(inside);
+    auto* experiment = new QHBoxLayout(experimentRow_);
+    experiment->setContentsMargins(0, 0, 0, 0);
+    auto* seriesLabel = new QLabel(tr("Series:"), experimentRow_);
+    series_ = new QComboBox(experimentRow_);
+    series_->setObjectName(QStringLiteral("ExperimentSeries"));
+    series_->setEditable(true);
+    series_->setInsertPolicy(QComboBox::NoInsert);
+    series_->setMinimumContentsLength(28);
+    series_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    series_->lineEdit()->setPlaceholderText(tr("ENTITY@Series"));
+    seriesLabel->setBuddy(series_);
+    difference_ = new QCheckBox(tr("Difference from the first scenario"), experimentRow_);
+    difference_->setObjectName(QStringLiteral("ExperimentDifference"));
+    experiment->addWidget(seriesLabel);
+    experiment->addWidget(series_, 1);
+    experiment->addWidget(difference_);
+    experimentRow_->setVisible(false);
+    layout->addWidget(experimentRow_);
+    // A pick from the list, or Return after a typed address the list may not hold.
+    connect(series_, &QComboBox::activated, this, &ChartPane::requestExperimentSeries);
+    connect(series_->lineEdit(), &QLineEdit::returnPressed, this, &ChartPane::requestExperimentSeries);
+    connect(difference_, &QCheckBox::toggled, this, &ChartPane::requestExperimentSeries);
+    connect(source_, &QComboBox::activated, this, [this](int index) {
+        if (index == 0)
+            showModelSeries();
+        else
+            requestExperimentSeries();
+    });
 
     view_ = new QChartView(inside);
     view_->setObjectName(QStringLiteral("ChartView"));
@@ -64,9 +103,70 @@ QChart* ChartPane::chart() const { return view_->chart(); }
 
 void ChartPane::refresh(const TalvorEconomy& economy, double dataYears)
 {
-    lines_ = visibleChartLines(economy);
+    modelLines_ = visibleChartLines(economy);
+    modelDataYears_ = dataYears;
+    if (showsExperiment())
+        return;
+    lines_ = modelLines_;
     options_.dataYears = dataYears;
     rebuild();
+}
+
+bool ChartPane::showsExperiment() const { return source_->currentIndex() == 1; }
+
+void ChartPane::showModelSeries()
+{
+    source_->setCurrentIndex(0);
+    experimentRow_->setEnabled(false);
+    note_.clear();
+    lines_ = modelLines_;
+    options_.dataYears = modelDataYears_;
+    rebuild();
+}
+
+void ChartPane::setExperiment(const QString& name, const QStringList& series, bool differenceAllowed)
+{
+    source_->setItemText(1, tr("Experiment: %1").arg(name));
+    hasExperiment_ = true;
+    source_->setVisible(true);
+    source_->setCurrentIndex(1);
+    experimentRow_->setVisible(true);
+    experimentRow_->setEnabled(true);
+    {
+        const QSignalBlocker quiet(series_);
+        series_->clear();
+        series_->addItems(series);
+    }
+    {
+        const QSignalBlocker quiet(difference_);
+        difference_->setChecked(false);
+        difference_->setEnabled(differenceAllowed);
+    }
+    requestExperimentSeries();
+}
+
+void ChartPane::requestExperimentSeries()
+{
+    if (!hasExperiment_)
+        return;
+    source_->setCurrentIndex(1);
+    experimentRow_->setEnabled(true);
+    emit experimentSeriesRequested(series_->currentText().trimmed(), difference_->isChecked());
+}
+
+void ChartPane::showExperimentLines(std::vector<ChartLine> lines, const QString& note)
+{
+    if (!showsExperiment())
+        return;
+    lines_ = std::move(lines);
+    note_ = note;
+    options_.dataYears = 0;
+    rebuild();
+}
+
+void ChartPane::showExperimentProblem(const QString& text)
+{
+    showExperimentLines({}, text);
 }
 
 void ChartPane::setLogarithmic(bool on)
@@ -81,7 +181,7 @@ void ChartPane::rebuild()
 {
     // The view owns its chart and deletes the one it held.
     view_->setChart(buildChart(lines_, options_).release());
-    readout_->clear();
+    readout_->setText(note_);
 }
 
 void ChartPane::resetZoom() { chart()->zoomReset(); }
@@ -98,7 +198,7 @@ void ChartPane::showReadingsAt(double year)
     QStringList texts;
     for (const ChartReading& reading : chartReadings(lines_, year))
         texts << QString::fromStdString(readingText(reading));
-    readout_->setText(texts.join(QStringLiteral("; ")));
+    readout_->setText(texts.isEmpty() ? note_ : texts.join(QStringLiteral("; ")));
 }
 
 bool ChartPane::eventFilter(QObject* watched, QEvent* event)

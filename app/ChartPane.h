@@ -10,6 +10,7 @@
 
 class QChartView;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class TalvorEconomy;
 
@@ -22,8 +23,24 @@ public:
     explicit ChartPane(QWidget* parent = nullptr);
     ~ChartPane() override;
 
-    // Plots what the economy shows now; the zoom goes back to the whole chart.
+    // Takes what the economy shows now, and plots it unless the pane shows an
+    // experiment's runs; the zoom goes back to the whole chart.
     void refresh(const TalvorEconomy& economy, double dataYears);
+
+    // An experiment's results are at hand: the series picker lists the series it
+    // recorded (as addresses, ENTITY@Series; others can be typed), and the pane switches
+    // to its runs and asks for the first series' lines.
+    void setExperiment(const QString& name, const QStringList& series, bool differenceAllowed);
+    // Plots lines of the experiment's runs, with a note under the chart.
+    void showExperimentLines(std::vector<ChartLine> lines, const QString& note);
+    // A note in place of the lines: why the series asked for cannot be drawn.
+    void showExperimentProblem(const QString& text);
+    bool showsExperiment() const;
+    // Back to the series ticked in the explorer.
+    void showModelSeries();
+    QComboBox* source() const { return source_; }
+    QComboBox* experimentSeries() const { return series_; }
+    QCheckBox* experimentDifference() const { return difference_; }
 
     const std::vector<ChartLine>& lines() const { return lines_; }
     QChart* chart() const;
@@ -43,14 +60,26 @@ public:
 
 signals:
     void exportRequested();
+    // The experiment's runs of the series at address, or each run's difference from the
+    // first scenario's run with the same parameters.
+    void experimentSeriesRequested(const QString& address, bool difference);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    void requestExperimentSeries();
 
     std::vector<ChartLine> lines_;
+    std::vector<ChartLine> modelLines_;
+    double modelDataYears_ = 0;
+    QString note_;
+    QComboBox* source_ = nullptr;
+    QComboBox* series_ = nullptr;
+    QCheckBox* difference_ = nullptr;
+    QWidget* experimentRow_ = nullptr;
+    bool hasExperiment_ = false;
     ChartOptions options_;
     QChartView* view_ = nullptr;
     QCheckBox* log_ = nullptr;

@@ -17,6 +17,8 @@ enum : int {
     ChartPane = 32805,
     MoneyFlowsPane = 32800,
     ModelEditorPane = 32810,
+    RunExperiment = 32811,
+    ExportExperimentResults = 32812,
 
     New = 57600,
     Open = 57601,

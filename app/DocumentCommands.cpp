@@ -10,6 +10,7 @@
 #include "ModelEdit.h"
 #include "ModelText.h"
 #include "RecentFiles.h"
+#include "RootElement.h"
 #include "ShellLoadObserver.h"
 #include "StartValueReading.h"
 
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QUndoStack>
-#include <QXmlStreamReader>
 
 #include <exception>
 
@@ -31,24 +31,10 @@ std::string narrow(const QString& path)
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
 }
 
-// Whether the file holds a model: its root element is Settings. Only a regular file that
-// has content is read, and only its beginning, so a device or a file under /proc (which
-// says it is empty) is never waited for.
+// Whether the file holds a model: its root element is Settings.
 bool holdsModel(const QString& path)
 {
-    constexpr qint64 MaxProbeBytes = 1 << 20;
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QXmlStreamReader xml(file.read(MaxProbeBytes));
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-            return xml.name() == QLatin1String("Settings");
-    }
-    return false;
+    return rootElementOf(path) == QLatin1String("Settings");
 }
 
 // The document's messages name the file first; the box names it already.

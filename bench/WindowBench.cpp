@@ -1,6 +1,8 @@
 // Repaints of the desktop window beside the same frames drawn headless, over generated
 // models: the diagram while orbiting and the time graph with every "Balance" shown. Run
 // under a virtual X server: xvfb-run -a build/bench/brennic_window_bench
+// `--headless [ENTITIES]` times only the headless frames (no window, no X server needed),
+// for profiling the drawing itself.
 #include "CBrennicApp.h"
 #include "CBrennicDoc.h"
 #include "CBrennicView.h"
@@ -21,6 +23,8 @@
 #include <cmath>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fstream>
 #include <functional>
 
@@ -95,10 +99,33 @@ void orbitStep(BrennicViewLogic& view, int f)
     view.mouseMove(x, Height / 2, f > 0, false, false);
 }
 
+void headlessOnly(int entities)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("model.xml")).toStdString();
+    std::ofstream(path) << generateModelXml({entities, 100, 1});
+    CBrennicDoc doc;
+    doc.onNewDocument();
+    if (!doc.open(path).ok) return;
+    BrennicViewLogic start;
+    const Figure diagram = headlessFrames(doc, start, orbitStep);
+    start.viewMode = ViewMode::TimeGraph;
+    fitTimeGraph(start, doc.DataYears, Width, Height);
+    const Figure graph = headlessFrames(doc, start, [](BrennicViewLogic&, int) {});
+    std::printf("%d entities, %dx%d, headless: diagram while orbiting %.1f ms (processor %.1f ms), "
+                "time graph, every Balance %.1f ms (processor %.1f ms)\n",
+                entities, Width, Height, diagram.wallMs, diagram.processorMs, graph.wallMs,
+                graph.processorMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--headless") {
+        headlessOnly(argc >= 3 ? std::atoi(argv[2]) : 10000);
+        return 0;
+    }
     CBrennicApp::setDefaultSurfaceFormat();
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -17,8 +17,9 @@ struct ChartLine {
     int dash = 0;           // which of its entity's lines this is: 0 solid, then dashed
     std::vector<double> years;
     std::vector<double> values;   // as many as years; only finite points
+    std::string caption;    // the legend's text when not the entity and series
 
-    std::string label() const { return entity + " " + series; }
+    std::string label() const { return caption.empty() ? entity + " " + series : caption; }
 };
 
 // An entity's address: a government by its Name, others by GovName/Name.

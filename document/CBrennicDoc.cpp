@@ -7,7 +7,6 @@
 #include "ModelFileLoad.h"
 #include "ModelFileWriter.h"
 #include "OutputPaths.h"
-#include "RunSnapshot.h"
 #include "SavePicture.h"
 
 namespace {
@@ -145,15 +144,11 @@ std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
 
 bool CBrennicDoc::calculate()
 {
-    RunSnapshot before(*this);
+    // A run that stops in its periods leaves the results of the run before.
     try {
         runSimulation();
     } catch (const RunCancelled&) {
-        before.restore();
         return false;
-    } catch (...) {
-        before.restore();
-        throw;
     }
     return true;
 }

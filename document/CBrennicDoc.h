@@ -36,8 +36,8 @@ public:
     // Every series and link flow, period by period.
     std::optional<std::string> exportCsv(const std::string& path) const;
     // Runs the simulation again from the loaded state. A run that a progress report
-    // cancels, or that fails, leaves the results of the run before; returns false when
-    // cancelled.
+    // cancels, or that fails in its periods, leaves the results of the run before;
+    // returns false when cancelled.
     bool calculate();
 
 private:

@@ -394,6 +394,10 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 fail(*problem);
                 break;
             }
+            if (settings.keepGoing && !settings.keepGoing(position + 1, job.plan.taskCount())) {
+                fail(ExperimentStopped);
+                break;
+            }
         }
     } catch (const std::exception& error) {
         fail(error.what());

@@ -4,6 +4,7 @@
 #include "ExperimentModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -19,7 +20,12 @@ struct ExperimentSettings {
     bool progress = false;  // runs done, rate and time left on `err`
     std::string commandLine;
     std::string programVersion;
+    // Asked after each run is written, with the runs written and the total: false stops
+    // the experiment, which then fails with ExperimentStopped and leaves no file.
+    std::function<bool(std::uint64_t done, std::uint64_t total)> keepGoing;
 };
+
+inline constexpr const char* ExperimentStopped = "the experiment was stopped before its end";
 
 // Runs the experiment's runs of the shard over `jobs` threads and writes what the settings
 // ask for, in run order, identical whatever the threads and shards. Files appear under

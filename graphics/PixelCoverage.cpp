@@ -10,7 +10,7 @@ namespace {
 constexpr double LineReach = 2.0;
 // Lines spanning more rows than this are drawn without looking: the look would cost more
 // than it could save.
-constexpr int64_t MaxRowsLookedAt = 48;
+constexpr int64_t MaxRowsLookedAt = 1024;
 
 // Far beyond any window, yet exact as an integer: positions are cut to it before they
 // become cell numbers.
@@ -124,13 +124,28 @@ bool PixelCoverage::addPoint(double x, double y, double slack, uint64_t vertex)
 
 bool PixelCoverage::coversLine(double x0, double y0, double x1, double y1, double slack) const
 {
-    const Span columns = cellsNear(std::min(x0, x1), std::max(x0, x1), LineReach, slack);
     const Span rows = cellsNear(std::min(y0, y1), std::max(y0, y1), LineReach, slack);
     const int64_t top = std::min<int64_t>(rows.to, height_ - 1);
     const int64_t bottom = std::max<int64_t>(rows.from, 0);
     if (top - bottom >= MaxRowsLookedAt) return false;
-    for (int64_t r = bottom; r <= top; ++r)
-        if (!taken(r, columns)) return false;
+    // Row by row, only the columns near the part of the line within reach of the row: a
+    // steep line's box would hold many pixels it can never set. The part is worked out in
+    // doubles; a margin far above their rounding keeps it from coming out short.
+    const double margin = 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
+    const double reach = LineReach + slack + margin;
+    const double dy = y1 - y0;
+    for (int64_t r = bottom; r <= top; ++r) {
+        double lo = std::min(x0, x1), hi = std::max(x0, x1);
+        if (dy != 0) {
+            const double centre = static_cast<double>(r) + 0.5;
+            const double t0 = std::clamp((centre - reach - y0) / dy, 0.0, 1.0);
+            const double t1 = std::clamp((centre + reach - y0) / dy, 0.0, 1.0);
+            const double xa = x0 + (x1 - x0) * t0, xb = x0 + (x1 - x0) * t1;
+            lo = std::max(lo, std::min(xa, xb) - margin);
+            hi = std::min(hi, std::max(xa, xb) + margin);
+        }
+        if (!taken(r, cellsNear(lo, hi, LineReach, slack + margin))) return false;
+    }
     return true;
 }
 

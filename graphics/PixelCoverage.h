@@ -25,7 +25,8 @@ public:
     void addWideLine(double x0, double y0, double x1, double y1, double slack);
 
     // Whether every window pixel that a line of width 3 or less from (x0, y0) to (x1, y1)
-    // could set is taken. A long line is not looked at and counts as not covered.
+    // could set is taken, looked at row by row near the line. A line spanning more rows
+    // than a large window has is not looked at and counts as not covered.
     bool coversLine(double x0, double y0, double x1, double y1, double slack) const;
 
 private:

@@ -328,7 +328,7 @@ void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t
     // cached series keep that order by depth, nearer than 0.5, and may be drawn in batches.
     if (view.fastDrawing) view.timeGraphGeometry.update(economy);
     if (view.fastDrawing && view.timeGraphGeometry.usable()) {
-        view.timeGraphGeometry.draw(font, {w, h, view.graphZoom, view.graphPanX, view.graphPanY});
+        view.timeGraphGeometry.draw(font, {w, h, view.graphZoom, view.graphPanX, view.graphPanY, pixelRatio()});
     } else {
         forEachEntity(economy, [&](const TalvorEntity& entity) {
             drawEntitySeries(entity, economy.TimeAxis, font);

@@ -41,6 +41,22 @@ bool sameDoubles(const std::vector<double>& a, const double* b, std::size_t n)
 
 }  // namespace
 
+// A vertex's x and y as one number: equal numbers, equal places on screen.
+uint64_t TimeGraphGeometry::vertexXY(std::size_t vertex) const
+{
+    uint64_t xy = 0;
+    std::memcpy(&xy, &xyz_[vertex * 3], sizeof xy);
+    return xy;
+}
+
+std::size_t TimeGraphGeometry::linesDrawn() const
+{
+    std::size_t n = 0;
+    for (const auto* counts : {&shown_.wideCount, &shown_.narrowCount})
+        for (const int32_t c : *counts) n += static_cast<std::size_t>(c - 1);
+    return n;
+}
+
 bool TimeGraphGeometry::update(const TalvorEconomy& economy)
 {
     if (built_ && !tooLarge_ && matches(economy)) return false;
@@ -100,6 +116,62 @@ void TimeGraphGeometry::build(const TalvorEconomy& economy)
 
     batched_ = series_.size() <= MaxBatched;
     for (std::size_t k = 0; k < series_.size(); ++k) addVertices(series_[k], batched_ ? eyeZ(k) : 0.0f);
+    if (batched_) markRepeats();
+}
+
+// GL puts equal vertices, and lines between equal vertices, on the same pixels whatever
+// the view: a point or a line of a width that an earlier series (nearer, in a batch) or
+// the same series already drew sets nothing new. Found once per copy, not per frame.
+void TimeGraphGeometry::markRepeats()
+{
+    const std::size_t vertices = xyz_.size() / 3;
+    repeat_.assign(vertices, 0);
+    std::size_t slots = 1024;
+    while (slots < vertices * 2) slots *= 2;
+    // Open addressing over vertex numbers + 1; 0 marks an empty slot.
+    std::vector<uint32_t> table(slots);
+    auto mix = [](uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    };
+    // Marks `bit` on every vertex whose key an earlier one in the order given had.
+    auto mark = [&](auto&& forEachVertex, auto&& key, auto&& same, uint8_t bit) {
+        std::fill(table.begin(), table.end(), 0);
+        forEachVertex([&](std::size_t v) {
+            for (std::size_t at = mix(key(v)) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+                if (table[at] == 0) {
+                    table[at] = static_cast<uint32_t>(v + 1);
+                    return;
+                }
+                if (same(table[at] - 1, v)) {
+                    repeat_[v] |= bit;
+                    return;
+                }
+            }
+        });
+    };
+    auto everyVertex = [&](auto&& visit) {
+        for (std::size_t v = 0; v < vertices; ++v) visit(v);
+    };
+    mark(everyVertex, [&](std::size_t v) { return vertexXY(v); },
+         [&](std::size_t a, std::size_t b) { return vertexXY(a) == vertexXY(b); }, RepeatPoint);
+    // A line is named by its first vertex; wide and narrow lines set different pixels.
+    for (const bool wide : {true, false}) {
+        auto everyLine = [&](auto&& visit) {
+            for (const Series& s : series_) {
+                if (s.wide != wide) continue;
+                for (std::size_t r = s.firstRun; r < s.firstRun + s.runCount; ++r)
+                    for (int32_t j = 0; j + 1 < runCount_[r]; ++j) visit(static_cast<std::size_t>(runFirst_[r] + j));
+            }
+        };
+        mark(everyLine, [&](std::size_t v) { return vertexXY(v) * 31 + vertexXY(v + 1); },
+             [&](std::size_t a, std::size_t b) {
+                 return vertexXY(a) == vertexXY(b) && vertexXY(a + 1) == vertexXY(b + 1);
+             },
+             RepeatLine);
+    }
 }
 
 // The plottable points become vertices; a point that is not plottable ends a line strip.
@@ -157,7 +229,12 @@ void TimeGraphGeometry::draw(const DisplayFont* font, const Window& window) cons
 // left out.
 void TimeGraphGeometry::findShown(const Window& window) const
 {
+    // The pixels taken are those of 3-pixel points and lines; on a screen at another pixel
+    // ratio they are drawn wider, and only equal ones are left out.
+    const bool cover = window.pixelRatio == 1;
     Shown& shown = shown_;
+    shown.found = true;
+    shown.window = window;
     shown.coverage.reset(window.width, window.height);
     shown.points.clear();
     shown.wideFirst.clear();
@@ -179,18 +256,17 @@ void TimeGraphGeometry::findShown(const Window& window) const
             at[0] = offsetX + x;
             at[1] = offsetY + y;
             at[2] = baseSlack + 1e-6 * (std::fabs(x) + std::fabs(y));
-            uint64_t vertex = 0;
-            std::memcpy(&vertex, v, sizeof vertex);
-            if (shown.coverage.addPoint(at[0], at[1], at[2], vertex))
+            if (!(repeat_[s.firstVertex + j] & RepeatPoint) &&
+                (!cover || shown.coverage.addPoint(at[0], at[1], at[2], vertexXY(s.firstVertex + j))))
                 shown.points.push_back(static_cast<uint32_t>(s.firstVertex + j));
         }
-        addShownPieces(s);
+        addShownPieces(s, cover);
     }
 }
 
 // Each line strip of the series, less the segments covered: what remains of a strip is
 // drawn as shorter strips, as GL draws every segment of a strip on its own.
-void TimeGraphGeometry::addShownPieces(const Series& s) const
+void TimeGraphGeometry::addShownPieces(const Series& s, bool cover) const
 {
     Shown& shown = shown_;
     auto& first = s.wide ? shown.wideFirst : shown.narrowFirst;
@@ -207,8 +283,9 @@ void TimeGraphGeometry::addShownPieces(const Series& s) const
             const double* a = &shown.at[j * 3];
             const double* b = &shown.at[(j + 1) * 3];
             const double slack = std::max(a[2], b[2]);
-            if (!shown.coverage.coversLine(a[0], a[1], b[0], b[1], slack)) {
-                if (s.wide) shown.coverage.addWideLine(a[0], a[1], b[0], b[1], slack);
+            if (!(repeat_[s.firstVertex + j] & RepeatLine) &&
+                !(cover && shown.coverage.coversLine(a[0], a[1], b[0], b[1], slack))) {
+                if (cover && s.wide) shown.coverage.addWideLine(a[0], a[1], b[0], b[1], slack);
                 if (start == end) start = j;
                 continue;
             }
@@ -221,7 +298,9 @@ void TimeGraphGeometry::addShownPieces(const Series& s) const
 
 void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& window) const
 {
-    findShown(window);
+    // A repaint of an unchanged view (an expose, a status line, a menu closing) reuses
+    // what the last frame found; the copy itself is new after every change of results.
+    if (!shown_.found || !(shown_.window == window)) findShown(window);
     const Shown& shown = shown_;
     setLineWidth(3.0f);
     if (!shown.wideFirst.empty())

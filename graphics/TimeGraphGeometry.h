@@ -22,6 +22,8 @@ public:
     struct Window {
         int32_t width = 0, height = 0;
         double zoom = 1, panX = 0, panY = 0;
+        double pixelRatio = 1;   // points and lines are drawn this many times as wide
+        bool operator==(const Window&) const = default;
     };
 
     // Rebuilds unless the copy matches economy; returns whether it rebuilt.
@@ -42,6 +44,8 @@ public:
     // Points the last batched draw handed to GL, of all the points kept.
     std::size_t pointsDrawn() const { return shown_.points.size(); }
     std::size_t pointCount() const { return xyz_.size() / 3; }
+    // Line pieces (one between two vertices) the last batched draw handed to GL.
+    std::size_t linesDrawn() const;
 
 private:
     struct Series {
@@ -59,15 +63,20 @@ private:
     void addVertices(Series& series, float z);
     // The points and line pieces of a batched draw that may set a pixel in the window:
     // what lands only on pixels that points or wide lines of the same or an earlier series
-    // took is left out. Worked out afresh for every frame, in arrays kept between frames.
+    // took is left out. Worked out again when the window changes, in arrays kept between
+    // frames.
     struct Shown {
+        bool found = false;
+        Window window;  // the one found for
         PixelCoverage coverage;
         std::vector<uint32_t> points;
         std::vector<int32_t> wideFirst, wideCount, narrowFirst, narrowCount;
         std::vector<double> at;  // window x, y and slack of each vertex of one series
     };
     void findShown(const Window& window) const;
-    void addShownPieces(const Series& series) const;
+    uint64_t vertexXY(std::size_t vertex) const;
+    void markRepeats();
+    void addShownPieces(const Series& series, bool cover) const;
     void drawBatched(const DisplayFont* font, const Window& window) const;
     void drawInOrder(const DisplayFont* font, const Window& window) const;
     void drawName(const DisplayFont* font, const Window& window, const Series& series,
@@ -83,5 +92,9 @@ private:
     std::vector<uint8_t> rgba_;
     std::vector<int32_t> runFirst_;         // line strips: first vertex and count
     std::vector<int32_t> runCount_;
+    // Per vertex, of a batched copy: its point, or the line from it to the next vertex,
+    // repeats one drawn before.
+    static constexpr uint8_t RepeatPoint = 1, RepeatLine = 2;
+    std::vector<uint8_t> repeat_;
     mutable Shown shown_;
 };

@@ -88,8 +88,8 @@ EntityResults ModelRun::entity(std::size_t index) const
     const std::size_t n = static_cast<std::size_t>(state_->n);
     EntityResults results;
     results.kind = e.kind;
-    results.government = e.government;
-    results.name = e.name;
+    results.government = t.entityInfo[index].government;
+    results.name = t.entityInfo[index].name;
     for (const ResultSeries& s : t.series[index]) {
         bool exists = false;
         const std::size_t length = finalLength(s, n, exists);
@@ -102,8 +102,8 @@ EntityResults ModelRun::entity(std::size_t index) const
     }
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
         SeriesResult& r = results.flows.emplace_back();
-        r.name = t.links[j].name;
-        r.label = t.links[j].name;
+        r.name = t.linkInfo[j].name;
+        r.label = t.linkInfo[j].name;
         r.values.resize(n);
         for (std::size_t k = 0; k < n; ++k) r.values[k] = state_->at(t.links[j].flowColumn, k);
     }
@@ -115,7 +115,7 @@ std::optional<std::size_t> ModelRun::findEntity(const EntityName& name) const
     const CompiledTables& t = model_->tables();
     if (name.government.empty()) {
         for (uint32_t g = 0; g < t.governmentCount; ++g)
-            if (t.entities[g].name == name.name) return g;
+            if (t.entityInfo[g].name == name.name) return g;
         return std::nullopt;
     }
     auto it = t.byName.find(name.government + '\0' + name.name);
@@ -140,7 +140,7 @@ std::vector<double> ModelRun::series(std::size_t entity, std::string_view name) 
     }
     const CompiledEntity& e = t.entities.at(entity);
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
-        if (t.links[j].name != name) continue;
+        if (t.linkInfo[j].name != name) continue;
         std::vector<double> values(n);
         for (std::size_t k = 0; k < n; ++k) values[k] = state_->at(t.links[j].flowColumn, k);
         return values;

@@ -2,6 +2,8 @@
 
 #include "ModelRun.h"
 
+#include <memory>
+
 std::shared_ptr<const CompiledModel> TalvorEconomy::compiledModel()
 {
     if (!hasLoadedState_) return CompiledModel::compile(*this);
@@ -35,21 +37,23 @@ void rescaleForDrawing(TalvorEconomy& economy)
 
 void TalvorEconomy::runSimulation()
 {
+    // A run that stops in its periods has changed nothing yet: the series, their scaled
+    // values and the scale stay those of the run before.
+    auto run = std::make_unique<ModelRun>(compiledModel());
+    run->run([this](int32_t i, int32_t n) {
+        if (progress) progress(i, n);
+        return true;
+    });
     try {
+        run->writeInto(*this);
         // The run's rows are freed before the scaled values take their memory.
-        ModelRun run(compiledModel());
-        run.run([this](int32_t i, int32_t n) {
-            if (progress) progress(i, n);
-            return true;
-        });
-        run.finish();
-        run.writeInto(*this);
+        run.reset();
+        rescaleForDrawing(*this);
     } catch (...) {
-        // A run that stops part-way leaves no earlier run's picture to pass for its own.
+        // Results half written leave no earlier run's picture to pass for theirs.
         forEachScaledSeries(*this, [](TalvorEntityDataTimeSeries& series) { series.ScaledValues.clear(); });
         throw;
     }
-    rescaleForDrawing(*this);
 }
 
 void TalvorEconomy::setUpRun(int32_t kind, double years)

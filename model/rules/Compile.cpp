@@ -68,7 +68,7 @@ public:
             for (const auto& [name, e] : group) t_.consumers.push_back(index_.at(&e));
         t_.governmentCount = static_cast<uint32_t>(t_.governments.size());
         for (uint32_t e = t_.governmentCount; e < t_.entities.size(); ++e)
-            t_.byName.try_emplace(t_.entities[e].government + '\0' + t_.entities[e].name, e);
+            t_.byName.try_emplace(t_.entityInfo[e].government + '\0' + t_.entityInfo[e].name, e);
 
         for (const auto& [name, g] : economy_.governments) {
             CompiledTables::Economy& members = t_.economies.emplace_back();
@@ -102,10 +102,10 @@ private:
         CompiledEntity& c = t_.entities.emplace_back();
         c.kind = e.Kind;
         c.hasKindSeries = entityKindFromType(e.Type, c.kind);
-        c.name = e.Name;
-        c.government = e.GovName;
-        c.start = {e.Balance, e.Count, e.TaxRate, e.ProfitMargin, e.InvestmentRate,
-                   e.StabilityTaxRate, e.StabilityPercent, e.MaxCash};
+        t_.entityInfo.push_back({{e.Balance, e.Count, e.TaxRate, e.ProfitMargin, e.InvestmentRate, e.StabilityTaxRate,
+                                  e.StabilityPercent, e.MaxCash},
+                                 e.Name,
+                                 e.GovName});
     }
 
     uint32_t entityOf(const TalvorEntityData* data) const
@@ -158,8 +158,7 @@ private:
                     auto product = link.Target->Products.find(link.ProductName);
                     if (product != link.Target->Products.end()) l.product = productIndex_.at(&product->second);
                 }
-                l.start = {link.LinkValue, link.LinkFactor, link.UseConstant};
-                l.name = link.Name;
+                t_.linkInfo.push_back({{link.LinkValue, link.LinkFactor, link.UseConstant}, link.Name});
                 t_.loadedFlows.push_back(loaded_ ? link.Flow.LoadedValues : link.Flow.Values);
             }
             c.linkCount = static_cast<uint32_t>(t_.links.size()) - c.firstLink;
@@ -238,7 +237,7 @@ private:
     {
         const CompiledEntity& c = t_.entities[e];
         for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j)
-            if (t_.links[j].name == name) return j;
+            if (t_.linkInfo[j].name == name) return j;
         return NoIndex;
     }
 
@@ -247,9 +246,20 @@ private:
         return t.atStart || t.firstAtPeriod != UINT8_MAX || t.firstAtPrevious != UINT8_MAX;
     }
 
+    // Columns go key by key, each key's columns in entity order, then the flows in link
+    // order: a phase reads a few keys of every entity in turn and postings land in one
+    // key's columns, so a period runs along a few dense stretches of a row rather than
+    // through every column of it.
     void assignColumns()
     {
-        uint32_t next = 0;
+        std::array<uint32_t, SeriesKeyCount> next{};
+        uint32_t first = 0;
+        for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
+            next[k] = first;
+            for (const EntityTouches& touches : touches_)
+                if (touched(touches[k])) ++first;
+        }
+        uint32_t nextFlow = first;
         t_.series.resize(t_.entities.size());
         for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
@@ -274,7 +284,7 @@ private:
                     c.column[k] = NoIndex;
                     continue;
                 }
-                c.column[k] = next++;
+                c.column[k] = next[k]++;
                 ResultSeries& r = series[std::string(SeriesKeyNames[k])];
                 if (r.name.empty()) r.name = SeriesKeyNames[k];
                 r.column = c.column[k];
@@ -282,14 +292,14 @@ private:
                 r.firstAtPeriod = touches[k].firstAtPeriod;
                 r.firstAtPrevious = touches[k].firstAtPrevious;
             }
-            for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = next++;
+            for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = nextFlow++;
             std::vector<ResultSeries>& list = t_.series[ei];
             list.reserve(series.size());
             for (auto& [name, r] : series) list.push_back(std::move(r));
         }
         // A rule that touched a series the table left out would write here, read by no one.
-        const uint32_t scratch = next++;
-        t_.columnCount = next;
+        const uint32_t scratch = nextFlow++;
+        t_.columnCount = nextFlow;
         for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
             for (uint32_t& column : c.column)
@@ -300,6 +310,15 @@ private:
                                                      : c.column[static_cast<std::size_t>(SeriesKey::Balance)];
             c.totalCashColumn = cashFlow != NoIndex ? t_.links[cashFlow].flowColumn
                                                     : c.column[static_cast<std::size_t>(SeriesKey::TotalCash)];
+        }
+        for (CompiledLink& link : t_.links) {
+            auto column = [&](uint32_t e, SeriesKey key) {
+                return e == NoIndex ? scratch : t_.entities[e].column[static_cast<std::size_t>(key)];
+            };
+            link.expensesColumn = column(link.owner, SeriesKey::Expenses);
+            link.incomeColumn = column(link.target, SeriesKey::Income);
+            link.investmentInputColumn = column(link.target, SeriesKey::InvestmentInput);
+            link.salesCountColumn = column(link.target, SeriesKey::SalesCount);
         }
     }
 

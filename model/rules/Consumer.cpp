@@ -53,7 +53,7 @@ void recordSales(RunState& run, const CompiledEntity& e, double r, uint32_t i)
         if (link.type != LinkType::Products || link.product == NoIndex) continue;
         const double price = run.products[link.product].UnitPrice;
         if (price == 0) continue;
-        run.of(run.entity(link.target), SeriesKey::SalesCount, i) += r * run.linkAmounts[j] / price;
+        run.at(link.salesCountColumn, i) += r * run.linkAmounts[j] / price;
     }
 }
 

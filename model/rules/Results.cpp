@@ -71,8 +71,9 @@ std::vector<TalvorEntity*> entitiesOf(TalvorEconomy& economy, std::size_t expect
     return order;
 }
 
-// One entity's columns copied out period by period: its columns lie side by side in a
-// row, so each row gives all of them from a cache line or two.
+// The columns of eight neighbouring entities copied out period by period. Columns of one
+// key lie side by side in a row, so each row gives the eight entities' values of a key
+// from one cache line, and their series are few enough to stay in the cache as they fill.
 struct Destination {
     uint32_t column;
     double* values;
@@ -102,10 +103,14 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
     // results need no pass over rows that no rule has written.
     const std::size_t rows = run.inputsHeld ? n : std::min(n, static_cast<std::size_t>(run.periodsRun) + 1);
     auto started = [](const std::vector<double>& given, std::size_t k) { return k < given.size() ? given[k] : 0.0; };
+    constexpr std::size_t batch = 8;
     std::vector<Destination> columns;
     for (std::size_t ei = 0; ei < entities.size(); ++ei) {
         TalvorEntity& e = *entities[ei];
-        columns.clear();
+        if (ei % batch == 0) {
+            copyRows(run, columns, rows);
+            columns.clear();
+        }
         auto known = e.Data.Series.begin();
         for (const ResultSeries& s : t.series[ei]) {
             bool exists = false;
@@ -146,8 +151,8 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
             link.B = e.B;
             columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), rows});
         }
-        copyRows(run, columns, rows);
     }
+    copyRows(run, columns, rows);
 
     std::size_t k = 0;
     for (TalvorEntity* e : entities)

@@ -38,6 +38,10 @@ struct CompiledEntity {
     std::array<uint32_t, SeriesKeyCount> column{};  // each key's column; the scratch column when none
     uint32_t balanceColumn = 0;    // what the totals read as "Balance": a flow of that name first
     uint32_t totalCashColumn = 0;  // likewise "TotalCash", governments
+};
+
+// What the periods never read, kept apart so that their tables stay small in the cache.
+struct EntityInfo {
     EntityStart start;
     std::string name, government;
 };
@@ -49,6 +53,13 @@ struct CompiledLink {
     uint32_t target = NoIndex;   // unresolved: nothing is posted along it
     uint32_t product = NoIndex;  // Products links: the target's product of that name
     uint32_t flowColumn = 0;
+    // Where a posting along it lands, so that a posting need not look up either entity:
+    // the owner's Expenses, the target's Income, InvestmentInput and SalesCount (the
+    // scratch column where the entity has none).
+    uint32_t expensesColumn = 0, incomeColumn = 0, investmentInputColumn = 0, salesCountColumn = 0;
+};
+
+struct LinkInfo {
     LinkStart start;
     std::string name;
 };
@@ -84,7 +95,9 @@ struct ResultSeries {
 
 struct CompiledTables {
     std::vector<CompiledEntity> entities;  // export order: governments, producers, consumers
+    std::vector<EntityInfo> entityInfo;    // per entity
     std::vector<CompiledLink> links;       // by owner, in each owner's order
+    std::vector<LinkInfo> linkInfo;        // per link
     std::vector<CompiledProduct> products;
     std::vector<CompiledInput> inputs;
     // Phase order: the registries' entries, in registry order.

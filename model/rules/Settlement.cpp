@@ -5,9 +5,10 @@
 void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to)
 {
     (void)linkIndex;
-    run.at(link.flowColumn, i) += v;
-    run.of(run.entity(link.owner), SeriesKey::Expenses, i) += v;
-    run.of(run.entity(link.target), to == PostTo::Income ? SeriesKey::Income : SeriesKey::InvestmentInput, i) += v;
+    double* row = run.values + i * run.width;
+    row[link.flowColumn] += v;
+    row[link.expensesColumn] += v;
+    row[to == PostTo::Income ? link.incomeColumn : link.investmentInputColumn] += v;
 }
 
 // Balance from inflows and expenses; a short entity's flows of the period are scaled to

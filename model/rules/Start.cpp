@@ -47,7 +47,7 @@ uint32_t findEntity(const CompiledTables& t, const EntityName& name)
 {
     if (name.government.empty()) {
         for (uint32_t g = 0; g < t.governmentCount; ++g)
-            if (t.entities[g].name == name.name) return g;
+            if (t.entityInfo[g].name == name.name) return g;
         return NoIndex;
     }
     auto it = t.byName.find(name.government + '\0' + name.name);
@@ -64,7 +64,7 @@ uint32_t findLink(const CompiledTables& t, uint32_t e, const std::string& name)
 {
     const CompiledEntity& c = t.entities[e];
     for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j)
-        if (t.links[j].name == name) return j;
+        if (t.linkInfo[j].name == name) return j;
     return NoIndex;
 }
 
@@ -210,9 +210,9 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides) 
     for (int32_t i = 0; i < n; ++i) timeAxis[static_cast<std::size_t>(i)] = i * step;
 
     entityStart.reserve(t.entities.size());
-    for (const CompiledEntity& e : t.entities) entityStart.push_back(e.start);
+    for (const EntityInfo& e : t.entityInfo) entityStart.push_back(e.start);
     linkStart.reserve(t.links.size());
-    for (const CompiledLink& l : t.links) linkStart.push_back(l.start);
+    for (const LinkInfo& l : t.linkInfo) linkStart.push_back(l.start);
     products.reserve(t.products.size());
     for (const CompiledProduct& p : t.products) products.push_back({p.start.UnitPrice, p.start.WageRate, p.start.LabourRate, 0, 0});
     inputRatio.reserve(t.inputs.size());

@@ -1,8 +1,10 @@
+#include "RootElement.h"
 #include "ShellFixture.h"
 #include "TestSuites.h"
 #include "Version.h"
 
 #include <QImage>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +82,48 @@ private slots:
         const Run run = runBrennic({testData("unfinished.xml"), QStringLiteral("--screenshot"), dir.filePath("x.png")});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errors.contains(QStringLiteral("unfinished.xml")), qPrintable(run.errors));
+    }
+
+    void experimentFileOnTheCommandLineIsRunAndItsFaultsEndTheProgram()
+    {
+        // As a file manager hands it over: the experiment runs and its runs are charted.
+        QTemporaryDir dir;
+        const Run run = runBrennic({example("archipelago-study.xml"), QStringLiteral("--screenshot"), dir.filePath("x.png")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!QImage(dir.filePath("x.png")).isNull());
+
+        const QString bad = dir.filePath("bad.xml");
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\"?>\n<!-- not -- a model -->\n<Experiment Model=\"missing.xml\"/>\n");
+        file.close();
+        const Run faulty = runBrennic({bad, QStringLiteral("--screenshot"), dir.filePath("y.png")});
+        QCOMPARE(faulty.exitCode, 1);
+        QVERIFY2(faulty.errors.contains(bad + QStringLiteral(":3:")), qPrintable(faulty.errors));
+    }
+
+    void rootElementIsFoundAfterDeclarationsAndCommentsWithoutWaitingOnDevices()
+    {
+        QTemporaryDir dir;
+        const std::pair<QByteArray, QString> cases[] = {
+            {"<Settings DataYears=\"1\"/>", "Settings"},
+            {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!DOCTYPE x>\n<!-- a -- b -->\n<Experiment>", "Experiment"},
+            {"<Entity Name=\"a\"/><Entity/>", "Entity"},
+            {"plain text <Settings/>", ""},
+            {"<!-- never closed <Settings/>", ""},
+            {"", ""},
+        };
+        int k = 0;
+        for (const auto& [bytes, root] : cases) {
+            const QString path = dir.filePath(QString::number(k++));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            QCOMPARE(rootElementOf(path), root);
+        }
+        QCOMPARE(rootElementOf(QStringLiteral("/proc/self/status")), QString());
+        QCOMPARE(rootElementOf(dir.path()), QString());
     }
 
     void unknownOptionIsRefused()

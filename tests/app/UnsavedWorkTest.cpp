@@ -99,6 +99,20 @@ private slots:
         QVERIFY(contents(other).startsWith("<Entity"));
         QCOMPARE(shell.messages.shown.size(), 0);
 
+        // A model file that opens with a comment holding "--", which the model reader
+        // takes, is still known as one.
+        const QString commented = dir.filePath("commented.xml");
+        const QByteArray model = "<!-- run: brennic-cli commented.xml --csv out.csv -->\n" + contents(open);
+        {
+            QFile file(commented);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(model);
+        }
+        shell.files.answers = {commented};
+        shell.trigger(57603);
+        QCOMPARE(shell.messages.asked.size(), 4);
+        QCOMPARE(contents(commented), model);
+
         // Over the model file that is open, even Save Anyway is refused, and said so.
         const QByteArray openModel = contents(copy);
         shell.openThroughDialog(copy);

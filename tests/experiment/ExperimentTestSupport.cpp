@@ -1,6 +1,7 @@
 #include "ExperimentTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -79,7 +80,9 @@ void writeText(const std::filesystem::path& path, const std::string& text)
 
 std::filesystem::path scratchFolder(const std::string& name)
 {
-    auto folder = std::filesystem::path(::testing::TempDir()) / ("brennic-experiment-" + name);
+    // One per process: two builds may run these tests at the same time.
+    auto folder = std::filesystem::path(::testing::TempDir()) /
+                  ("brennic-experiment-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -90,3 +90,19 @@ TEST(PixelCoverage, aWideLineTakesOnlyThePixelsEveryWideningSets)
     for (double x = 25.0; x <= 36.0; x += 0.5) coverage.addWideLine(x, 10, x + 0.3, 40, Slack);
     EXPECT_TRUE(coverage.coversLine(30.5, 20, 30.9, 22, Slack));
 }
+
+TEST(PixelCoverage, aSteepLineIsLookedAtRowByRowNotOverItsBox)
+{
+    PixelCoverage coverage;
+    coverage.reset(60, 60);
+    // A band of steep wide lines along the diagonal from (10, 10) to (30, 40).
+    for (double d = -3.0; d <= 3.0; d += 0.25) coverage.addWideLine(10 + d, 10, 30 + d, 40, Slack);
+    EXPECT_TRUE(coverage.coversLine(15, 17.5, 25, 32.5, Slack)) << "inside the band, though its box is not";
+    EXPECT_FALSE(coverage.coversLine(15, 17.5, 27, 32.5, Slack)) << "leaves the band at its top";
+    EXPECT_FALSE(coverage.coversLine(25, 17.5, 15, 32.5, Slack)) << "crosses the band";
+    // Taken pixels one column away from the line's reach at every row are not enough.
+    coverage.reset(60, 60);
+    for (double d = -3.0; d <= 3.0; d += 0.25)
+        if (d < -1.9 || d > 1.9) coverage.addWideLine(10 + d, 10, 30 + d, 40, Slack);
+    EXPECT_FALSE(coverage.coversLine(15, 17.5, 25, 32.5, Slack)) << "a gap runs along the line";
+}

@@ -214,3 +214,59 @@ TEST_F(TimeGraphCache, pointsAndLinesUnderEarlierSeriesAreLeftOutUnseen)
     ASSERT_TRUE(geometry.batched());
     EXPECT_LT(geometry.pointsDrawn() * 2, geometry.pointCount()) << "hidden points are still drawn";
 }
+
+TEST_F(TimeGraphCache, seriesRunningTogetherDrawThePlainPictureAndTheirRepeatsAreLeftOut)
+{
+    // Series that stay at 0 for years, then part; some follow another exactly for a
+    // stretch; a narrow series runs where the next entity's wide one does, and equal
+    // vertices of different widths set different pixels.
+    auto values = [](int k) {
+        std::vector<double> v(40);
+        const int start = 5 + k % 23;
+        for (int i = 0; i < 40; ++i) v[i] = i < start ? 0.0 : (i - start) * (0.3 + (k % 7) * 0.11);
+        if (k % 9 == 0)
+            for (int i = 30; i < 40; ++i) v[i] = 17.25;
+        return v;
+    };
+    for (int k = 0; k < 200; ++k) {
+        addSeries("R" + std::to_string(k), "Balance", k, values(k));
+        if (k % 5 == 0) addSeries("R" + std::to_string(k), "Income", k + 1, values(k + 1));
+    }
+    struct View {
+        double zoom, panX, panY;
+    };
+    const View views[] = {{1, 0, 0}, {4, 10, 2}, {16, 20.02, 0.5}, {2.5, 30, 15}, {4, 10, 2}, {4, 10, 2}};
+    for (const View v : views) {
+        frames.view.graphZoom = v.zoom;
+        frames.view.graphPanX = v.panX;
+        frames.view.graphPanY = v.panY;
+        // Twice each: the second frame of an unchanged view reuses what the first found.
+        expectCachedIsPlain("zoom " + std::to_string(v.zoom) + " pan " + std::to_string(v.panX));
+        expectCachedIsPlain("again, zoom " + std::to_string(v.zoom));
+    }
+    fitTimeGraph(frames.view, doc.DataYears, W, H);
+    expectCachedIsPlain("fitted");
+    const TimeGraphGeometry& geometry = frames.view.timeGraphGeometry;
+    ASSERT_TRUE(geometry.batched());
+    // Some 200 series × 39 pieces, most of the early ones equal to one drawn before.
+    EXPECT_LT(geometry.linesDrawn() * 2, geometry.pointCount()) << "repeated line pieces are still drawn";
+}
+
+TEST_F(TimeGraphCache, onAScreenAtAnotherPixelRatioTheWiderPointsAndLinesDrawThePlainPicture)
+{
+    // Crowded series, so that at a ratio of 1 most points and pieces would be left out.
+    for (int k = 0; k < 300; ++k) {
+        std::vector<double> values(40);
+        for (int i = 0; i < 40; ++i) values[i] = (k % 13) * 0.37 + i * 0.05 + (i % 3) * 0.2;
+        addSeries("D" + std::to_string(k), "Balance", k, values);
+    }
+    for (const double ratio : {2.0, 1.5, 1.0}) {
+        frames.view.pixelRatio = ratio;
+        for (const double zoom : {1.0, 4.0}) {
+            frames.view.graphZoom = zoom;
+            frames.view.graphPanX = 20;
+            frames.view.graphPanY = 5;
+            expectCachedIsPlain("ratio " + std::to_string(ratio) + " zoom " + std::to_string(zoom));
+        }
+    }
+}

@@ -111,18 +111,25 @@ TEST_F(Registries, progressIsReportedAfterEachPeriod)
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}}));
 }
 
-TEST_F(Registries, aRunThatStopsPartWayDrawsNoEarlierRunAndLeavesTheNextWhole)
+TEST_F(Registries, aRunThatStopsPartWayLeavesTheRunBeforeWholeAndTheNextWhole)
 {
     TalvorEntity& consumer = economy.consumers["A"]["a1"];
     economy.runSimulation();
     const std::vector<double> balances = consumer.Data.getSeries("Balance").Values;
-    ASSERT_FALSE(consumer.Data.getSeries("Balance").ScaledValues.empty());
+    const std::vector<double> scaled = consumer.Data.getSeries("Balance").ScaledValues;
+    const double scale = economy.MaxCash;
+    ASSERT_FALSE(scaled.empty());
+    const auto before = consumer.Data.Series;
 
     economy.progress = [](int32_t i, int32_t) {
         if (i == 2) throw std::runtime_error("stopped");
     };
     EXPECT_THROW(economy.runSimulation(), std::runtime_error);
-    for (const auto& [name, series] : consumer.Data.Series) EXPECT_TRUE(series.ScaledValues.empty()) << name;
+    for (const auto& [name, series] : consumer.Data.Series) {
+        EXPECT_EQ(series.Values, before.at(name).Values) << name;
+        EXPECT_EQ(series.ScaledValues, before.at(name).ScaledValues) << name;
+    }
+    EXPECT_EQ(economy.MaxCash, scale);
 
     economy.progress = nullptr;
     economy.runSimulation();
