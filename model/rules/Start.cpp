@@ -188,7 +188,7 @@ std::optional<std::string> checkOverrides(const CompiledModel& model, const RunO
             return "\"" + shock.series +
                    "\" cannot be held at a value: only PopulationGrowth, Inflation, WelfareInput and the carried rates "
                    "TaxRate, StabilityPercent, StabilityTaxRate, ProfitMargin, InvestmentRate";
-        if (t.entities[e].column[static_cast<std::size_t>(*key)] == t.columnCount - 1)
+        if (!t.touches(e, *key))
             return "no rule of " + describe(shock.entity) + " reads \"" + shock.series + "\"";
         if (isCarriedRate(*key) && t.entities[e].kind == EntityKind::Government && *key == SeriesKey::TaxRate)
             return "a government carries no \"TaxRate\"";
@@ -277,7 +277,7 @@ void setUpRows(RunState& run, const RunOverrides& overrides)
     for (const SeriesShock& shock : overrides.shocks) {
         const uint32_t e = findEntity(t, shock.entity);
         const SeriesKey key = *keyNamed(shock.series);
-        const uint32_t column = t.entities[e].column[static_cast<std::size_t>(key)];
+        const uint32_t column = t.columnOf(e, key);
         const std::size_t last = shock.to < 0 ? n - 1 : std::min(n - 1, static_cast<std::size_t>(shock.to));
         if (isInputSeries(key)) {
             run.inputsHeld = true;
