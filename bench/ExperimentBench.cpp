@@ -1,7 +1,8 @@
 // Experiments end to end: brennic-cli experiment over a generated 1,000-entity, 100-year
 // model, a sweep of N runs written as CSV, with --jobs 1 and 2. Prints the runs per
-// second, the entity-periods per second per job including writing, and the peak memory
-// of each, and whether the two files are the same bytes.
+// second, the entity-periods per second per job including writing, the processor time
+// (user and system) per run, which says more than the wall clock on a busy machine, and
+// the peak memory of each, and whether the two files are the same bytes.
 #include "ModelGenerator.h"
 
 #include <chrono>
@@ -24,7 +25,8 @@ namespace {
 
 struct Measure {
     double seconds = 0;
-    double cpuSeconds = 0;  // user and system: on a busy machine the wall time says little
+    double userSeconds = 0;  // on a busy machine the wall time says little
+    double systemSeconds = 0;
     long peakKb = 0;
     bool ok = false;
 };
@@ -45,8 +47,8 @@ Measure runCli(const std::vector<std::string>& arguments)
     ::wait4(child, &status, 0, &usage);
     Measure measure;
     measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                         + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    measure.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+    measure.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
     measure.peakKb = usage.ru_maxrss;
     measure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return measure;
@@ -83,8 +85,8 @@ int main(int argc, char** argv)
             << 0.001 * count << "\" Step=\"0.001\"/>\n</Experiment>\n";
     }
     std::printf("%d runs of a %d-entity, %d-year model, Balance of every entity as CSV\n", runs, entities, years);
-    std::printf("%-6s %-5s %8s %8s %8s %22s %9s\n", "runs", "jobs", "seconds", "cpu s", "runs/s",
-                "entity-periods/s/job", "peak MB");
+    std::printf("%-6s %-5s %8s %8s %8s %8s %10s %22s %9s\n", "runs", "jobs", "seconds", "user s", "sys s", "runs/s",
+                "cpu ms/run", "entity-periods/s/job", "peak MB");
     fs::path first;
     for (auto [count, jobs] : std::vector<std::pair<int, int>>{{runs, 1}, {runs, 2}, {50, 2}}) {
         const fs::path out = folder / ("out" + std::to_string(count) + "-" + std::to_string(jobs) + ".csv");
@@ -95,8 +97,9 @@ int main(int argc, char** argv)
             return 1;
         }
         const double perJob = static_cast<double>(count) * entities * years / m.seconds / jobs;
-        std::printf("%-6d %-5d %8.2f %8.2f %8.1f %22.3g %9.1f\n", count, jobs, m.seconds, m.cpuSeconds,
-                    count / m.seconds, perJob, static_cast<double>(m.peakKb) / 1024);
+        std::printf("%-6d %-5d %8.2f %8.2f %8.2f %8.1f %10.1f %22.3g %9.1f\n", count, jobs, m.seconds, m.userSeconds,
+                    m.systemSeconds, count / m.seconds, 1000 * (m.userSeconds + m.systemSeconds) / count, perJob,
+                    static_cast<double>(m.peakKb) / 1024);
         if (count == runs && first.empty()) {
             first = out;
             continue;
