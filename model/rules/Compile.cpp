@@ -137,7 +137,7 @@ private:
                 p.firstInput = static_cast<uint32_t>(t_.inputs.size());
                 for (const auto& [inputName, input] : product.SecondaryProducts) {
                     auto it = productIndex_.find(input.Product);
-                    t_.inputs.push_back({input.ProductRatio, it == productIndex_.end() ? NoIndex : it->second});
+                    t_.inputs.push_back({input.ProductRatio, it == productIndex_.end() ? NoIndex : it->second, inputName});
                 }
                 p.inputCount = static_cast<uint32_t>(t_.inputs.size()) - p.firstInput;
             }
@@ -145,12 +145,10 @@ private:
 
     void compileLinks()
     {
-        std::unordered_map<const TalvorEntityLink*, uint32_t> linkIndex;
         for (std::size_t ei = 0; ei < entities_.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
             c.firstLink = static_cast<uint32_t>(t_.links.size());
             for (const TalvorEntityLink& link : entities_[ei]->Links) {
-                linkIndex.emplace(&link, static_cast<uint32_t>(t_.links.size()));
                 CompiledLink& l = t_.links.emplace_back();
                 l.type = link.TypeCode;
                 l.ownerKind = link.OwnerKind;
@@ -169,8 +167,12 @@ private:
         for (const TalvorEntity* e : entities_)
             for (const auto& [name, product] : e->Data.Products) {
                 CompiledProduct& p = t_.products[k++];
-                auto it = linkIndex.find(product.WageLink);
-                if (it != linkIndex.end() && t_.links[it->second].target != NoIndex) p.wageLink = it->second;
+                const TalvorEntity* maker = economy_.findProducer(product.Government, product.Producer);
+                if (maker == nullptr || product.WageLink >= maker->Links.size()) continue;
+                const uint32_t m = entityOf(&maker->Data);
+                if (m == NoIndex) continue;
+                const uint32_t w = t_.entities[m].firstLink + static_cast<uint32_t>(product.WageLink);
+                if (t_.links[w].target != NoIndex) p.wageLink = w;
             }
     }
 

@@ -81,6 +81,7 @@ struct CompiledProduct {
 struct CompiledInput {
     double ProductRatio = 0;
     uint32_t product = NoIndex;
+    std::string name;  // its SecondaryProduct element's Name
 };
 
 // How long a series ends that exists before the run or that a rule makes.
