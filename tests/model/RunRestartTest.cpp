@@ -38,7 +38,7 @@ bool sameBits(const std::vector<std::vector<double>>& a, const std::vector<std::
 RunOverrides years(double count)
 {
     RunOverrides o;
-    o.starts.push_back({StartValue::Scope::Settings, {}, "", "DataYears", count});
+    o.starts.push_back({StartValue::Scope::Settings, {}, "", "DataYears", count, ""});
     return o;
 }
 
@@ -59,7 +59,7 @@ TEST(RunRestart, givesWhatANewRunGivesWhateverTheRunBeforeIt)
     sequence.back().shocks.push_back({{"H", "D"}, "PopulationGrowth", 1, 15, 10});
     sequence.back().shocks.push_back({{"G", "C"}, "TaxRate", 2, 4, 0.9});
     sequence.push_back(years(5));
-    sequence.back().starts.push_back({StartValue::Scope::Entity, {"G", "C"}, "", "TaxRate", 0.3});
+    sequence.back().starts.push_back({StartValue::Scope::Entity, {"G", "C"}, "", "TaxRate", 0.3, ""});
     sequence.push_back({});
     sequence.push_back(years(40));
     sequence.back().shocks.push_back({{"G", "P"}, "ProfitMargin", 0, -1, 0.25});
@@ -87,7 +87,7 @@ TEST(RunRestart, overridesItCannotTakeLeaveTheRunAsItWas)
     run.run();
     const std::vector<std::vector<double>> before = everything(run);
     RunOverrides refused;
-    refused.starts.push_back({StartValue::Scope::Entity, {"G", "Nobody"}, "", "Balance", 1});
+    refused.starts.push_back({StartValue::Scope::Entity, {"G", "Nobody"}, "", "Balance", 1, ""});
     EXPECT_THROW(run.restart(refused), RunOverridesRefused);
     EXPECT_TRUE(run.finished());
     EXPECT_TRUE(sameBits(everything(run), before));
