@@ -3,11 +3,13 @@
 #include "LoadProgress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -60,6 +62,7 @@ std::optional<std::string> runInBackground(QWidget* parent, const QString& title
         dialog.setLabelText(QCoreApplication::translate("BackgroundWork", "Stopping..."));
     });
 
+    QElapsedTimer counting;  // since the count began
     auto show = [&] {
         if (progress.cancelled())
             return;
@@ -70,6 +73,15 @@ std::optional<std::string> runInBackground(QWidget* parent, const QString& title
             dialog.setRange(0, 1000);
             dialog.setValue(static_cast<int>(done * 1000 / total));
             text += QCoreApplication::translate("BackgroundWork", ": %1 of %2").arg(done).arg(total);
+            if (!counting.isValid())
+                counting.start();
+            const double seconds = counting.elapsed() / 1000.0;
+            if (done > 0 && seconds >= 1 && done < total) {
+                const double rate = done / seconds;
+                text += QCoreApplication::translate("BackgroundWork", ", %1 a second, about %2 s left")
+                            .arg(rate, 0, 'f', rate < 10 ? 1 : 0)
+                            .arg(std::ceil((total - done) / rate), 0, 'f', 0);
+            }
         }
         dialog.setLabelText(text);
     };
@@ -88,6 +100,9 @@ std::optional<std::string> runInBackground(QWidget* parent, const QString& title
     poll.start();
     reveal.start(LoadProgress::showAfterMs());
     loop.exec();
+    // The loop also ends when the application quits: the work is then asked to stop.
+    if (!thread->isFinished())
+        progress.cancel();
     thread->wait();
     return outcome;
 }

@@ -70,6 +70,9 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
     createDocks();
     commands_ = std::make_unique<DocumentCommands>(document_, *this, files, messages_, *fileView_, recent_);
     experiments_ = std::make_unique<ExperimentCommands>(*this, files, messages_, *chartPane_);
+    experiments_->setStartFolder([this] {
+        return commands_->currentPath().isEmpty() ? QString() : QFileInfo(commands_->currentPath()).path();
+    });
     // Hidden until the View menu shows it; it reads the run only while shown.
     moneyFlows_ = new MoneyFlowsPane(document_, *commands_, *view_, files, messages_, this);
     addDockWidget(Qt::BottomDockWidgetArea, moneyFlows_);

@@ -91,7 +91,9 @@ void ExperimentCommands::runExperiment()
 {
     if (busy_)
         return;
-    const QString start = current_ ? QFileInfo(QString::fromStdString(current_->experiment.path)).path() : QString();
+    const QString start = current_       ? QFileInfo(QString::fromStdString(current_->experiment.path)).path()
+                          : startFolder_ ? startFolder_()
+                                         : QString();
     const QString path = files_.openFile(&window_, {tr("Run Experiment"), {tr("Experiment (*.xml)"), tr("*.* (*)")},
                                                     QStringLiteral("xml"), start});
     if (!path.isEmpty())
@@ -219,7 +221,19 @@ void ExperimentCommands::showSeries(const QString& address, bool difference)
 {
     if (!current_)
         return;
-    const std::string text = address.toStdString();
+    if (address.isEmpty()) {
+        chart_.showExperimentProblem(current_->recorded.empty()
+                                         ? tr("The experiment recorded no series of an entity.")
+                                         : tr("Choose a series, or type one as ENTITY@Series."));
+        return;
+    }
+    // The list shows names as text; their bytes are those of the addresses it was made of.
+    std::string text = address.toStdString();
+    for (const auto& [entity, name] : current_->recorded) {
+        const std::string raw = formatAddress(SeriesAddress{current_->model->entities()[entity].name, name});
+        if (displayText(raw) == address)
+            text = raw;
+    }
     const AddressParse<SeriesAddress> parsed = parseSeriesAddress(text);
     if (const auto* why = std::get_if<std::string>(&parsed)) {
         chart_.showExperimentProblem(displayText(*why));

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,8 @@ public:
     std::optional<QString> exportResultsTo(const QString& path);
 
     bool hasResults() const { return current_ != nullptr; }
+    // Where Run Experiment's dialog starts before any experiment has run: the open model's folder.
+    void setStartFolder(std::function<QString()> folder) { startFolder_ = std::move(folder); }
     // True while an experiment or an export runs; other commands wait meanwhile.
     bool busy() const { return busy_; }
 
@@ -57,5 +60,6 @@ private:
     MessageBoxes& messages_;
     ChartPane& chart_;
     std::unique_ptr<Loaded> current_;
+    std::function<QString()> startFolder_;
     bool busy_ = false;
 };

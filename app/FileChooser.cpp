@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QStyle>
 
 namespace {
@@ -46,6 +47,16 @@ private:
     QMimeDatabase mimes_;
 };
 
+}
+
+QString suffixOfFilter(const QString& filter, const QString& fallback)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("\\*\\.([A-Za-z0-9_]+)")).match(filter);
+    return match.hasMatch() ? match.captured(1) : fallback;
+}
+
+namespace {
+
 QString runDialog(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode)
 {
     NameOnlyIconProvider icons;
@@ -58,6 +69,13 @@ QString runDialog(QWidget* parent, const FileRequest& request, QFileDialog::Acce
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    // A name typed without an extension takes that of the type chosen, which decides
+    // what is written ("results" under "SQLite database (*.sqlite ...)" is results.sqlite).
+    if (!request.defaultSuffix.isEmpty()) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
+            dialog.setDefaultSuffix(suffixOfFilter(filter, request.defaultSuffix));
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -14,6 +14,10 @@ struct FileRequest {
     QString directory;
 };
 
+// The extension of a name filter's first pattern ("CSV (*.csv)" gives "csv"); fallback
+// when it names none ("*.* (*)").
+QString suffixOfFilter(const QString& filter, const QString& fallback);
+
 // Choosing files for the document commands. An empty result means the user cancelled.
 // Tests replace it so that no dialog waits for a click.
 class FileChooser {

@@ -192,9 +192,15 @@ void ModelEditor::rebuild()
                     addNumber(item, number, QString::fromLatin1(attribute));
                 }
                 for (const auto& [inputName, input] : product.SecondaryProducts) {
-                    addText(item, tr("Input %1").arg(displayText(input.Government + "/" + input.Producer + "#" +
-                                                                 input.ProductName)),
-                            numberText(input.ProductRatio));
+                    QTreeWidgetItem* inputItem = addGroup(
+                        item, tr("Input %1 (%2)")
+                                  .arg(displayText(inputName),
+                                       displayText(input.Government + "/" + input.Producer + "#" + input.ProductName)));
+                    StartValue ratio = number;
+                    ratio.scope = StartValue::Scope::Input;
+                    ratio.input = inputName;
+                    ratio.attribute = "ProductRatio";
+                    addNumber(inputItem, ratio, QStringLiteral("ProductRatio"));
                 }
             }
         }

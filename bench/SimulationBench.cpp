@@ -103,6 +103,15 @@ const std::string& modelFile(int entities)
     return files.emplace(entities, path).first->second;
 }
 
+// Processor time of this process so far, every thread's, in seconds.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 std::size_t entityCount(const CBrennicDoc& doc)
 {
     std::size_t n = doc.governments.size();
@@ -261,7 +270,9 @@ void BM_BareValuePass(benchmark::State& state)
 }
 
 // A second run of one compiled model with other overrides, as experiments run it: no
-// compiling, no results into the document. Runs per second over all threads, wall clock.
+// compiling, no results into the document. Runs per second over all threads, wall clock,
+// and the processor time of a run summed over the threads (cpu_ms_per_run), which a
+// busy machine inflates less.
 void BM_RepeatedRuns(benchmark::State& state)
 {
     CBrennicDoc doc;
@@ -277,6 +288,7 @@ void BM_RepeatedRuns(benchmark::State& state)
         }
     constexpr int runsPerThread = 4;
     long runs = 0;
+    const double cpuBefore = processSeconds();
     for (auto _ : state) {
         const auto begin = Clock::now();
         std::vector<std::thread> workers;
@@ -295,6 +307,7 @@ void BM_RepeatedRuns(benchmark::State& state)
         runs += threads * runsPerThread;
     }
     state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kIsRate);
+    if (runs > 0) state.counters["cpu_ms_per_run"] = (processSeconds() - cpuBefore) * 1000 / static_cast<double>(runs);
 }
 
 void BM_CsvExport(benchmark::State& state)
@@ -333,6 +346,7 @@ void BM_CliCsv(benchmark::State& state)
                          const_cast<char*>(out.c_str()), nullptr};
     Stopwatch watch;
     long peakKb = 0;
+    double childSeconds = 0;
     for (auto _ : state) {
         watch.start();
         pid_t child = 0;
@@ -348,8 +362,12 @@ void BM_CliCsv(benchmark::State& state)
         }
         state.SetIterationTime(watch.stop());
         peakKb = std::max(peakKb, usage.ru_maxrss);
+        childSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
+    // Its processor time, user and system: the figure to read on a busy machine.
+    if (state.iterations() > 0) state.counters["cpu_ms"] = childSeconds * 1000 / static_cast<double>(state.iterations());
     watch.report(state, &Baseline::cli);
 }
 

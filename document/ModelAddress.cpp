@@ -79,7 +79,7 @@ AddressParse<StartValue> parseStartValueAddress(std::string_view text)
     if (auto* reason = std::get_if<std::string>(&cutText)) return *reason;
     const Pieces& pieces = std::get<Pieces>(cutText);
     const char* expected = "a starting value's address (ENTITY.Attribute, ENTITY:Link.Attribute, "
-                           "ENTITY#Product.Attribute or Settings.Attribute)";
+                           "ENTITY#Product.Attribute, ENTITY#Product#Input.Attribute or Settings.Attribute)";
     StartValue start;
     // "Settings" followed by an attribute is always the settings, never a government.
     if (pieces.separators == "." && pieces.names[0] == "Settings") {
@@ -97,6 +97,11 @@ AddressParse<StartValue> parseStartValueAddress(std::string_view text)
         start.scope = rest[0] == ':' ? StartValue::Scope::Link : StartValue::Scope::Product;
         start.part = pieces.names[name];
         start.attribute = pieces.names[name + 1];
+    } else if (rest == "##.") {
+        start.scope = StartValue::Scope::Input;
+        start.part = pieces.names[name];
+        start.input = pieces.names[name + 1];
+        start.attribute = pieces.names[name + 2];
     } else {
         return refused<StartValue>(text, expected);
     }
@@ -180,6 +185,9 @@ std::string formatAddress(const StartValue& start)
     case StartValue::Scope::Product:
         return formatAddress(start.entity) + "#" + escapeAddressName(start.part) + "."
                + escapeAddressName(start.attribute);
+    case StartValue::Scope::Input:
+        return formatAddress(start.entity) + "#" + escapeAddressName(start.part) + "#" + escapeAddressName(start.input)
+               + "." + escapeAddressName(start.attribute);
     }
     return {};
 }

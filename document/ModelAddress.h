@@ -8,6 +8,7 @@
 //   Nordia/Farm.TaxRate             an entity's starting value
 //   Sudmark:WelfareMiners.Rate      a link's, by the link's Name
 //   Nordia/Bakery#Bread.UnitPrice   a product's, by the product's Name
+//   Nordia/Bakery#Bread#A.ProductRatio  an input's, by its SecondaryProduct's Name
 //   Settings.DataYears              a setting
 //   Nordia@TotalCash                a series (or a link's flow, by the link's Name)
 //

@@ -1,6 +1,7 @@
 #include "ModelReader.h"
 
 #include "AttributeValues.h"
+#include "ModelAttributes.h"
 #include "ModelError.h"
 #include "NumberParse.h"
 #include "ReaderLimits.h"
@@ -197,10 +198,10 @@ void readSettings(const XMLElement& element, TalvorEconomy& economy)
     if (!scanInteger(element.Attribute("DataYears"), years)) {
         years = 0;
     }
-    if (years < ReaderLimits::MinDataYears || years > ReaderLimits::MaxDataYears) {
+    if (years < MinDataYears || years > MaxDataYears) {
         throw ModelError(element.GetLineNum(), "\"DataYears\" " + asWritten(element.Attribute("DataYears")) + " is outside "
-                                                   + std::to_string(ReaderLimits::MinDataYears) + ".."
-                                                   + std::to_string(ReaderLimits::MaxDataYears));
+                                                   + std::to_string(MinDataYears) + ".."
+                                                   + std::to_string(MaxDataYears));
     }
     economy.DataYears = static_cast<double>(years);
     readDecimal(element.Attribute("MaxCash"), economy.MaxCash);
@@ -238,16 +239,10 @@ void readEntity(const XMLElement& element, TalvorEntity& entity)
 
     readDecimal(values.value(StabilityPercent), entity.StabilityPercent);
     readDecimal(values.value(StabilityTaxRate), entity.StabilityTaxRate);
-    if (entity.Kind == EntityKind::Consumer || entity.Kind == EntityKind::Producer) {
-        readDecimal(values.value(TaxRate), entity.TaxRate);
-    }
-    if (entity.Kind == EntityKind::Producer) {
-        readDecimal(values.value(ProfitMargin), entity.ProfitMargin);
-        readDecimal(values.value(InvestmentRate), entity.InvestmentRate);
-    }
-    if (entity.Kind == EntityKind::Government) {
-        readDecimal(values.value(MaxCash), entity.MaxCash);
-    }
+    if (entityReads(entity.Kind, "TaxRate")) readDecimal(values.value(TaxRate), entity.TaxRate);
+    if (entityReads(entity.Kind, "ProfitMargin")) readDecimal(values.value(ProfitMargin), entity.ProfitMargin);
+    if (entityReads(entity.Kind, "InvestmentRate")) readDecimal(values.value(InvestmentRate), entity.InvestmentRate);
+    if (entityReads(entity.Kind, "MaxCash")) readDecimal(values.value(MaxCash), entity.MaxCash);
 
     forEachChild(element, "Product", [&](const XMLElement& child) {
         readProduct(child, freshEntry(entity.Data.Products, child.Attribute("Name")));

@@ -19,9 +19,9 @@ void resolveProduct(TalvorEconomy& economy, TalvorProduct& product, LoadObserver
         }
         return;
     }
-    for (TalvorEntityLink& link : maker->Links) {
-        if (link.Name == product.LinkName) {
-            product.WageLink = &link;
+    for (std::size_t l = 0; l < maker->Links.size(); ++l) {
+        if (maker->Links[l].Name == product.LinkName) {
+            product.WageLink = l;
         }
     }
     for (auto& [name, input] : product.SecondaryProducts) {

@@ -21,10 +21,6 @@ inline constexpr int64_t MaxTreeBytesPerFileByte = 6;
 // Small files are never refused for their tree.
 inline constexpr int64_t MinTreeBudgetBytes = 1 << 20;
 
-// "DataYears": the number of yearly periods to simulate.
-inline constexpr long long MinDataYears = 0;
-inline constexpr long long MaxDataYears = 100000;
-
 // "Count" of a Data element and "DataCount" of a Link element.
 inline constexpr long long MaxValueCount = 1000000;
 

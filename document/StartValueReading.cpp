@@ -70,6 +70,13 @@ std::optional<std::vector<StartValue>> startValuesBefore(TalvorEconomy& economy,
                                        with(start, "WageRate", p.LoadedWageRate),
                                        with(start, "LabourRate", p.LabourRate)};
     }
+    case StartValue::Scope::Input: {
+        const auto found = e->Data.Products.find(start.part);
+        if (found == e->Data.Products.end()) return std::nullopt;
+        const auto input = found->second.SecondaryProducts.find(start.input);
+        if (input == found->second.SecondaryProducts.end()) return std::nullopt;
+        return std::vector<StartValue>{with(start, "ProductRatio", input->second.ProductRatio)};
+    }
     case StartValue::Scope::Settings: break;
     }
     return std::nullopt;

@@ -336,11 +336,18 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     std::uint64_t nextRun = job.plan.next(0), nextPosition = 0, written = 0;
     std::atomic<bool> stop{false};
     std::string failure;
+    std::uint64_t failedRun = 0;  // the run whose failure is reported; 0: not a run's
 
-    auto fail = [&](const std::string& reason) {
+    // The first failure is reported, except that a run's failure gives way to that of an
+    // earlier run: runs are taken in order, so an earlier run that fails always does so
+    // before the workers stop, and the line is the same whatever the threads.
+    auto fail = [&](const std::string& reason, std::uint64_t run = 0) {
         {
             std::lock_guard lock(mutex);
-            if (!stop) failure = reason;
+            if (!stop || (run != 0 && failedRun != 0 && run < failedRun)) {
+                failure = reason;
+                failedRun = run;
+            }
             stop = true;
         }
         changed.notify_all();
@@ -369,7 +376,7 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 }
                 changed.notify_all();
             } catch (const std::exception& error) {
-                fail("run " + std::to_string(run) + ": " + error.what());
+                fail("run " + std::to_string(run) + ": " + error.what(), run);
                 return;
             }
         }

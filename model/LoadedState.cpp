@@ -1,7 +1,5 @@
 #include "TalvorEconomy.h"
 
-#include "EconomyWalk.h"
-
 namespace {
 
 void capture(TalvorEntity& e)
@@ -18,10 +16,10 @@ void capture(TalvorEntity& e)
 
 void TalvorEconomy::captureLoadedState()
 {
-    auto each = [](TalvorEntity& e) { capture(e); };
-    forEachIn(governments, each);
-    forEachIn(consumers, each);
-    forEachIn(producers, each);
+    for (auto& [name, e] : governments) capture(e);
+    for (auto* registry : {&consumers, &producers})
+        for (auto& [govName, group] : *registry)
+            for (auto& [name, e] : group) capture(e);
     LoadedMaxCash = MaxCash;
     hasLoadedState_ = true;
     modelChanged();

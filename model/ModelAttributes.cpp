@@ -77,6 +77,15 @@ std::optional<std::string> applyStartValue(TalvorEconomy& economy, const StartVa
         }
         break;
     }
+    case StartValue::Scope::Input: {
+        auto it = e->Data.Products.find(start.part);
+        if (it == e->Data.Products.end()) return "no product \"" + start.part + "\" of " + describe(start.entity);
+        auto input = it->second.SecondaryProducts.find(start.input);
+        if (input == it->second.SecondaryProducts.end())
+            return "no input \"" + start.input + "\" of product \"" + start.part + "\" of " + describe(start.entity);
+        refused = attributes::setInputNumber(input->second.ProductRatio, start.attribute, start.value);
+        break;
+    }
     case StartValue::Scope::Settings: break;
     }
     if (refused) return *refused + " (" + describe(start.entity) + ")";
@@ -91,6 +100,7 @@ std::string startValueNames(StartValue::Scope scope)
     case StartValue::Scope::Entity: return std::string(attributes::entityNames);
     case StartValue::Scope::Link: return std::string(attributes::linkNames);
     case StartValue::Scope::Product: return std::string(attributes::productNames);
+    case StartValue::Scope::Input: return std::string(attributes::inputNames);
     }
     return {};
 }

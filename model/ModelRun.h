@@ -88,8 +88,9 @@ public:
     // The document's own run: puts every series and flow, the link amounts of the last
     // period, the time axis, the period count, the scale (MaxCash, MaxTotalCash) and the
     // products' prices into `economy`, which must be the one the model was compiled from,
-    // unchanged since. The scaled values for drawing follow with rescaleForDrawing, once
-    // the run's memory is free.
+    // unchanged since. A finished run also puts in each series' scaled values for drawing
+    // where the series has their room already; rescaleWhereLeft does the rest, once the
+    // run's memory is free.
     void writeInto(TalvorEconomy& economy) const;
 
 private:
@@ -97,5 +98,6 @@ private:
     std::unique_ptr<RunState> state_;
 };
 
-// Every series' and flow's scaled values: its values divided by the economy's MaxCash.
-void rescaleForDrawing(TalvorEconomy& economy);
+// The scaled values (values divided by the economy's MaxCash) of every series and flow
+// whose scaled values writeInto left empty.
+void rescaleWhereLeft(TalvorEconomy& economy);

@@ -316,7 +316,9 @@ void MoneyFlows::readStructure(const TalvorEconomy& economy)
     std::unordered_set<const TalvorEntityLink*> wageLinks;
     for (const Member& m : members_)
         for (const auto& [name, product] : m.entity->Data.Products)
-            if (product.WageLink) wageLinks.insert(product.WageLink);
+            if (const TalvorEntity* maker = economy.findProducer(product.Government, product.Producer);
+                maker != nullptr && product.WageLink < maker->Links.size())
+                wageLinks.insert(&maker->Links[product.WageLink]);
 
     for (std::size_t m = 0; m < members_.size(); ++m) {
         const TalvorEntity& e = *members_[m].entity;

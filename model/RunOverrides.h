@@ -16,15 +16,16 @@ struct EntityName {
     bool operator==(const EntityName&) const = default;
 };
 
-// A starting value: an attribute of a setting, an entity, or one of an entity's links or
-// products, as if the model file gave it this value.
+// A starting value: an attribute of a setting, an entity, or one of an entity's links,
+// products or products' inputs, as if the model file gave it this value.
 struct StartValue {
-    enum class Scope { Settings, Entity, Link, Product };
+    enum class Scope { Settings, Entity, Link, Product, Input };
     Scope scope = Scope::Entity;
     EntityName entity;      // not used for Settings
-    std::string part;       // the link's or the product's Name, for Link and Product
+    std::string part;       // the link's or the product's Name, for Link, Product and Input
     std::string attribute;  // the model file's name: "TaxRate", "Rate", "UnitPrice", "DataYears"
     double value = 0;
+    std::string input;      // the input's Name (its SecondaryProduct element's), for Input
 };
 
 // A series held at value over periods from to to, both included (to < 0: to the last

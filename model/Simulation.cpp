@@ -29,10 +29,12 @@ void forEachScaledSeries(TalvorEconomy& economy, F f)
 
 }  // namespace
 
-void rescaleForDrawing(TalvorEconomy& economy)
+void rescaleWhereLeft(TalvorEconomy& economy)
 {
     const double scale = economy.MaxCash;
-    forEachScaledSeries(economy, [scale](TalvorEntityDataTimeSeries& series) { series.rescale(scale); });
+    forEachScaledSeries(economy, [scale](TalvorEntityDataTimeSeries& series) {
+        if (series.ScaledValues.size() != series.Values.size()) series.rescale(scale);
+    });
 }
 
 void TalvorEconomy::runSimulation()
@@ -48,7 +50,7 @@ void TalvorEconomy::runSimulation()
         run->writeInto(*this);
         // The run's rows are freed before the scaled values take their memory.
         run.reset();
-        rescaleForDrawing(*this);
+        rescaleWhereLeft(*this);
     } catch (...) {
         // Results half written leave no earlier run's picture to pass for theirs.
         forEachScaledSeries(*this, [](TalvorEntityDataTimeSeries& series) { series.ScaledValues.clear(); });

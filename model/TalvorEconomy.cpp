@@ -4,7 +4,8 @@
 
 namespace {
 
-TalvorEntity* findIn(GroupedEntityRegistry& registry, const std::string& govName, const std::string& name)
+template <typename Registry>
+auto findIn(Registry& registry, const std::string& govName, const std::string& name) -> decltype(&registry.begin()->second.begin()->second)
 {
     auto group = registry.find(govName);
     if (group == registry.end()) return nullptr;
@@ -21,6 +22,11 @@ TalvorEntity* TalvorEconomy::findGovernment(const std::string& name)
 }
 
 TalvorEntity* TalvorEconomy::findProducer(const std::string& govName, const std::string& name)
+{
+    return findIn(producers, govName, name);
+}
+
+const TalvorEntity* TalvorEconomy::findProducer(const std::string& govName, const std::string& name) const
 {
     return findIn(producers, govName, name);
 }

@@ -43,6 +43,7 @@ public:
     // Look-ups; none of them inserts anything.
     TalvorEntity* findGovernment(const std::string& name);
     TalvorEntity* findProducer(const std::string& govName, const std::string& name);
+    const TalvorEntity* findProducer(const std::string& govName, const std::string& name) const;
     TalvorEntity* findConsumer(const std::string& govName, const std::string& name);
     // A government by name alone first, then a producer, then a consumer.
     TalvorEntity* findEntity(const std::string& govName, const std::string& name);

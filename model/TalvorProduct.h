@@ -2,10 +2,10 @@
 
 #include "TalvorSecondaryProduct.h"
 
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <string>
-
-class TalvorEntityLink;
 
 // A product that a producer offers. A run leaves its compounded prices and last purchase
 // here; the loaded values (LoadedUnitPrice, LoadedWageRate) are what every run starts from.
@@ -23,7 +23,11 @@ public:
     double LabourUnits = 0;
     double LabourRate = 1.0;
     std::map<std::string, TalvorSecondaryProduct> SecondaryProducts;
-    TalvorEntityLink* WageLink = nullptr;  // the maker's link named LinkName; not owned
+    // The link named LinkName (the last of that name) of the maker that Government and
+    // Producer name, as its place in that maker's Links: a place stays right when the
+    // maker's links grow, where a pointer would dangle.
+    static constexpr std::size_t NoWageLink = std::numeric_limits<std::size_t>::max();
+    std::size_t WageLink = NoWageLink;
 
     double LoadedUnitPrice = 1.0;
     double LoadedWageRate = 1.0;

@@ -5,6 +5,7 @@
 // each setter is a template over the record it writes.
 
 #include "EntityKind.h"
+#include "ModelAttributes.h"
 
 #include <cmath>
 #include <optional>
@@ -30,6 +31,7 @@ inline constexpr std::string_view entityNames =
     "Balance, Count, TaxRate, ProfitMargin, InvestmentRate, StabilityTaxRate, StabilityPercent, MaxCash, X, Y, Z, R, G, B";
 inline constexpr std::string_view linkNames = "Rate, Value, Factor, UseConstant";
 inline constexpr std::string_view productNames = "UnitPrice, WageRate, LabourRate";
+inline constexpr std::string_view inputNames = "ProductRatio";
 inline constexpr std::string_view settingsNames = "DataYears, MaxCash, Profit";
 
 inline std::string kindName(EntityKind kind)
@@ -42,27 +44,25 @@ inline std::string kindName(EntityKind kind)
     return "an entity";
 }
 
-// Sets an entity's attribute. The reader reads TaxRate only for consumers and producers,
-// ProfitMargin and InvestmentRate only for producers, MaxCash only for governments; the
-// others are refused rather than silently dropped. The drawing's attributes (X, Y, Z, R,
-// G, B) are set where the record has them and change no number of a run.
+// Sets an entity's attribute. One the reader does not read for the entity's kind
+// (entityReads) is refused rather than silently dropped. The drawing's attributes (X, Y,
+// Z, R, G, B) are set where the record has them and change no number of a run.
 template <typename Entity>
 std::optional<std::string> setEntityNumber(Entity& e, EntityKind kind, std::string_view a, double v)
 {
-    auto onlyFor = [&](bool allowed, double& field) -> std::optional<std::string> {
-        if (!allowed) return "\"" + std::string(a) + "\" is not read for " + kindName(kind);
+    auto set = [&](double& field) -> std::optional<std::string> {
+        if (!entityReads(kind, a)) return "\"" + std::string(a) + "\" is not read for " + kindName(kind);
         field = v;
         return std::nullopt;
     };
-    const bool trading = kind == EntityKind::Consumer || kind == EntityKind::Producer;
-    if (a == "Balance") return onlyFor(true, e.Balance);
-    if (a == "Count") return onlyFor(true, e.Count);
-    if (a == "StabilityTaxRate") return onlyFor(true, e.StabilityTaxRate);
-    if (a == "StabilityPercent") return onlyFor(true, e.StabilityPercent);
-    if (a == "TaxRate") return onlyFor(trading, e.TaxRate);
-    if (a == "ProfitMargin") return onlyFor(kind == EntityKind::Producer, e.ProfitMargin);
-    if (a == "InvestmentRate") return onlyFor(kind == EntityKind::Producer, e.InvestmentRate);
-    if (a == "MaxCash") return onlyFor(kind == EntityKind::Government, e.MaxCash);
+    if (a == "Balance") return set(e.Balance);
+    if (a == "Count") return set(e.Count);
+    if (a == "StabilityTaxRate") return set(e.StabilityTaxRate);
+    if (a == "StabilityPercent") return set(e.StabilityPercent);
+    if (a == "TaxRate") return set(e.TaxRate);
+    if (a == "ProfitMargin") return set(e.ProfitMargin);
+    if (a == "InvestmentRate") return set(e.InvestmentRate);
+    if (a == "MaxCash") return set(e.MaxCash);
     for (std::string_view drawing : {"X", "Y", "Z", "R", "G", "B"}) {
         if (a != drawing) continue;
         if (a.size() == 1 && (a[0] == 'R' || a[0] == 'G' || a[0] == 'B') && !(v >= 0 && v <= 255 && v == std::floor(v)))
@@ -120,12 +120,25 @@ std::optional<std::string> setProductNumber(Product& product, std::string_view a
     return std::nullopt;
 }
 
+// An input of a product: the money spent on it per unit of money spent on the product.
+inline std::optional<std::string> setInputNumber(double& productRatio, std::string_view a, double v)
+{
+    if (a == "ProductRatio") {
+        productRatio = v;
+        return std::nullopt;
+    }
+    if (isStructural(a)) return refusedStructural(a);
+    return "no input attribute \"" + std::string(a) + "\" (numbers: " + std::string(inputNames) + ")";
+}
+
 // The settings: "DataYears" is a whole number of years, as the reader reads it.
 template <typename Settings>
 std::optional<std::string> setSettingsNumber(Settings& s, std::string_view a, double v)
 {
     if (a == "DataYears") {
-        if (!(v >= 0 && v <= 100000 && v == std::floor(v))) return "\"DataYears\" must be a whole number from 0 to 100000";
+        if (!(v >= MinDataYears && v <= MaxDataYears && v == std::floor(v)))
+            return "\"DataYears\" must be a whole number from " + std::to_string(MinDataYears) + " to "
+                   + std::to_string(MaxDataYears);
         s.DataYears = v;
     } else if (a == "MaxCash") {
         s.MaxCash = v;

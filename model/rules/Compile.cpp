@@ -137,7 +137,7 @@ private:
                 p.firstInput = static_cast<uint32_t>(t_.inputs.size());
                 for (const auto& [inputName, input] : product.SecondaryProducts) {
                     auto it = productIndex_.find(input.Product);
-                    t_.inputs.push_back({input.ProductRatio, it == productIndex_.end() ? NoIndex : it->second});
+                    t_.inputs.push_back({input.ProductRatio, it == productIndex_.end() ? NoIndex : it->second, inputName});
                 }
                 p.inputCount = static_cast<uint32_t>(t_.inputs.size()) - p.firstInput;
             }
@@ -145,12 +145,10 @@ private:
 
     void compileLinks()
     {
-        std::unordered_map<const TalvorEntityLink*, uint32_t> linkIndex;
         for (std::size_t ei = 0; ei < entities_.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
             c.firstLink = static_cast<uint32_t>(t_.links.size());
             for (const TalvorEntityLink& link : entities_[ei]->Links) {
-                linkIndex.emplace(&link, static_cast<uint32_t>(t_.links.size()));
                 CompiledLink& l = t_.links.emplace_back();
                 l.type = link.TypeCode;
                 l.ownerKind = link.OwnerKind;
@@ -169,8 +167,12 @@ private:
         for (const TalvorEntity* e : entities_)
             for (const auto& [name, product] : e->Data.Products) {
                 CompiledProduct& p = t_.products[k++];
-                auto it = linkIndex.find(product.WageLink);
-                if (it != linkIndex.end() && t_.links[it->second].target != NoIndex) p.wageLink = it->second;
+                const TalvorEntity* maker = economy_.findProducer(product.Government, product.Producer);
+                if (maker == nullptr || product.WageLink >= maker->Links.size()) continue;
+                const uint32_t m = entityOf(&maker->Data);
+                if (m == NoIndex) continue;
+                const uint32_t w = t_.entities[m].firstLink + static_cast<uint32_t>(product.WageLink);
+                if (t_.links[w].target != NoIndex) p.wageLink = w;
             }
     }
 
@@ -244,20 +246,32 @@ private:
         return t.atStart || t.firstAtPeriod != UINT8_MAX || t.firstAtPrevious != UINT8_MAX;
     }
 
-    // Columns go key by key, each key's columns in entity order, then the flows in link
-    // order: a phase reads a few keys of every entity in turn and postings land in one
-    // key's columns, so a period runs along a few dense stretches of a row rather than
-    // through every column of it.
+    // Columns go key by key, each key's columns in entity order from the first entity
+    // that touches it to the last, then the flows in link order: a phase reads a few keys
+    // of every entity in turn and postings land in one key's columns, so a period runs
+    // along a few dense stretches of a row rather than through every column of it. Kinds
+    // lie together in entity order, so a key of one kind spans little more than its kind.
     void assignColumns()
     {
-        std::array<uint32_t, SeriesKeyCount> next{};
-        uint32_t first = 0;
+        uint32_t next = 0;
         for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
-            next[k] = first;
-            for (const EntityTouches& touches : touches_)
-                if (touched(touches[k])) ++first;
+            KeyColumns& key = t_.keyColumns[k];
+            uint32_t last = 0;
+            key.first = NoIndex;
+            for (uint32_t ei = 0; ei < touches_.size(); ++ei) {
+                if (!touched(touches_[ei][k])) continue;
+                if (key.first == NoIndex) key.first = ei;
+                last = ei;
+            }
+            if (key.first == NoIndex) {
+                key = {};
+                continue;
+            }
+            key.count = last - key.first + 1;
+            key.base = next;
+            next += key.count;
         }
-        uint32_t nextFlow = first;
+        uint32_t nextFlow = next;
         t_.series.resize(t_.entities.size());
         for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
@@ -278,14 +292,11 @@ private:
                     r.kindSeries = true;
                 }
             for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
-                if (!touched(touches[k])) {
-                    c.column[k] = NoIndex;
-                    continue;
-                }
-                c.column[k] = next[k]++;
+                if (!touched(touches[k])) continue;
+                t_.entityInfo[ei].touchedKeys |= 1u << k;
                 ResultSeries& r = series[std::string(SeriesKeyNames[k])];
                 if (r.name.empty()) r.name = SeriesKeyNames[k];
-                r.column = c.column[k];
+                r.column = t_.keyColumns[k].base + (static_cast<uint32_t>(ei) - t_.keyColumns[k].first);
                 r.startTouch = touches[k].atStart;
                 r.firstAtPeriod = touches[k].firstAtPeriod;
                 r.firstAtPrevious = touches[k].firstAtPrevious;
@@ -297,21 +308,20 @@ private:
         }
         // A rule that touched a series the table left out would write here, read by no one.
         const uint32_t scratch = nextFlow++;
+        t_.scratchColumn = scratch;
         t_.columnCount = nextFlow;
         for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
-            for (uint32_t& column : c.column)
-                if (column == NoIndex) column = scratch;
             const uint32_t balanceFlow = flowNamed(static_cast<uint32_t>(ei), "Balance");
             const uint32_t cashFlow = flowNamed(static_cast<uint32_t>(ei), "TotalCash");
             c.balanceColumn = balanceFlow != NoIndex ? t_.links[balanceFlow].flowColumn
-                                                     : c.column[static_cast<std::size_t>(SeriesKey::Balance)];
+                                                     : t_.columnOf(static_cast<uint32_t>(ei), SeriesKey::Balance);
             c.totalCashColumn = cashFlow != NoIndex ? t_.links[cashFlow].flowColumn
-                                                    : c.column[static_cast<std::size_t>(SeriesKey::TotalCash)];
+                                                    : t_.columnOf(static_cast<uint32_t>(ei), SeriesKey::TotalCash);
         }
         for (CompiledLink& link : t_.links) {
             auto column = [&](uint32_t e, SeriesKey key) {
-                return e == NoIndex ? scratch : t_.entities[e].column[static_cast<std::size_t>(key)];
+                return e == NoIndex ? scratch : t_.columnOf(e, key);
             };
             link.expensesColumn = column(link.owner, SeriesKey::Expenses);
             link.incomeColumn = column(link.target, SeriesKey::Income);

@@ -91,8 +91,7 @@ void startPeriodCommon(RunState& run, uint32_t ei, uint32_t i)
 
 void carryRate(RunState& run, uint32_t ei, SeriesKey key, uint32_t i)
 {
-    const CompiledEntity& e = run.entity(ei);
-    const uint32_t column = e.column[static_cast<std::size_t>(key)];
+    const uint32_t column = run.t.columnOf(ei, key);
     run.at(column, i) = run.at(column, i - 1);
     if (run.rateShocks[ei].empty()) [[likely]]
         return;

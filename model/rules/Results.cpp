@@ -105,12 +105,27 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
     auto started = [](const std::vector<double>& given, std::size_t k) { return k < given.size() ? given[k] : 0.0; };
     constexpr std::size_t batch = 8;
     std::vector<Destination> columns;
+    // A finished run's scale divides each series while its values are still in the cache,
+    // where the series has the room for its scaled values already (a run after the first);
+    // the rest are left empty for rescaleWhereLeft, once the run's memory is free.
+    auto copyBatch = [&](std::size_t end) {
+        copyRows(run, columns, rows);
+        columns.clear();
+        if (!run.finished) return;
+        for (std::size_t ei = end - std::min(end, batch); ei < end; ++ei) {
+            auto scale = [&](TalvorEntityDataTimeSeries& series) {
+                if (series.ScaledValues.capacity() >= series.Values.size())
+                    series.rescale(run.scale);
+                else
+                    series.ScaledValues.clear();
+            };
+            for (auto& [name, series] : entities[ei]->Data.Series) scale(series);
+            for (TalvorEntityLink& link : entities[ei]->Links) scale(link.Flow);
+        }
+    };
     for (std::size_t ei = 0; ei < entities.size(); ++ei) {
         TalvorEntity& e = *entities[ei];
-        if (ei % batch == 0) {
-            copyRows(run, columns, rows);
-            columns.clear();
-        }
+        if (ei % batch == 0 && ei > 0) copyBatch(ei);
         auto known = e.Data.Series.begin();
         for (const ResultSeries& s : t.series[ei]) {
             bool exists = false;
@@ -152,7 +167,7 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
             columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), rows});
         }
     }
-    copyRows(run, columns, rows);
+    copyBatch(entities.size());
 
     std::size_t k = 0;
     for (TalvorEntity* e : entities)

@@ -55,7 +55,7 @@ struct RunState {
     double at(uint32_t column, std::size_t k) const { return values[k * width + column]; }
     double& of(const CompiledEntity& e, SeriesKey key, std::size_t k)
     {
-        return at(e.column[static_cast<std::size_t>(key)], k);
+        return at(t.columnOf(static_cast<uint32_t>(&e - t.entities.data()), key), k);
     }
     const CompiledEntity& entity(uint32_t index) const { return t.entities[index]; }
 };

@@ -35,7 +35,6 @@ struct CompiledEntity {
     uint32_t countsToward = NoIndex;  // consumers: the government whose count they add to
     uint32_t firstLink = 0, linkCount = 0;
     uint32_t firstProduct = 0, productCount = 0;  // its products, in name order
-    std::array<uint32_t, SeriesKeyCount> column{};  // each key's column; the scratch column when none
     uint32_t balanceColumn = 0;    // what the totals read as "Balance": a flow of that name first
     uint32_t totalCashColumn = 0;  // likewise "TotalCash", governments
 };
@@ -44,6 +43,13 @@ struct CompiledEntity {
 struct EntityInfo {
     EntityStart start;
     std::string name, government;
+    uint32_t touchedKeys = 0;  // bit k: some rule reads or writes key k of it
+};
+
+// The columns of one key: entities first to first + count - 1, in entity order, have
+// theirs from base on. Those between that no rule touches there keep a column nobody reads.
+struct KeyColumns {
+    uint32_t first = 0, count = 0, base = 0;
 };
 
 struct CompiledLink {
@@ -75,6 +81,7 @@ struct CompiledProduct {
 struct CompiledInput {
     double ProductRatio = 0;
     uint32_t product = NoIndex;
+    std::string name;  // its SecondaryProduct element's Name
 };
 
 // How long a series ends that exists before the run or that a rule makes.
@@ -111,12 +118,27 @@ struct CompiledTables {
     std::vector<std::vector<ResultSeries>> series;  // per entity, in name order
     std::vector<std::vector<double>> loadedFlows;   // per link
     uint32_t columnCount = 0;
+    std::array<KeyColumns, SeriesKeyCount> keyColumns{};
+    uint32_t scratchColumn = 0;  // the last: a rule that touched a key the table left out lands here
     uint32_t governmentCount = 0;  // the first entities are the governments registry's
     // Consumers and producers by "GovName\0Name", producers first where both have a name.
-    std::unordered_map<std::string, uint32_t> byName;  // the last is a scratch column that nothing reads back
+    std::unordered_map<std::string, uint32_t> byName;
 
     int32_t timescale = 0;
     double dataYears = 0;
     int32_t periodCount = 1;  // what the settings give when the timescale is unknown
     double maxCash = 1;       // the scale's lower bound before a run
+
+    // The entity's column of the key: worked out rather than looked up, so the periods
+    // need no table of columns per entity.
+    uint32_t columnOf(uint32_t entity, SeriesKey key) const
+    {
+        const KeyColumns& k = keyColumns[static_cast<std::size_t>(key)];
+        const uint32_t offset = entity - k.first;
+        return offset < k.count ? k.base + offset : scratchColumn;
+    }
+    bool touches(uint32_t entity, SeriesKey key) const
+    {
+        return (entityInfo[entity].touchedKeys >> static_cast<unsigned>(key) & 1) != 0;
+    }
 };

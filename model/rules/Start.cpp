@@ -112,11 +112,13 @@ double memoryBudgetBytes()
 
 // Applies the overrides to the starting values; the first message of a refusal, if any.
 std::optional<std::string> applyStarts(const CompiledTables& t, const RunOverrides& overrides, std::vector<EntityStart>* entities,
-                                       std::vector<LinkStart>* links, std::vector<ProductState>* products)
+                                       std::vector<LinkStart>* links, std::vector<ProductState>* products,
+                                       std::vector<double>* inputRatios)
 {
     EntityStart entity;
     LinkStart link;
     ProductState product;
+    double inputRatio = 0;
     for (const StartValue& start : overrides.starts) {
         std::optional<std::string> refused;
         if (start.scope == StartValue::Scope::Settings) {
@@ -144,6 +146,18 @@ std::optional<std::string> applyStarts(const CompiledTables& t, const RunOverrid
             refused = attributes::setProductNumber(products ? (*products)[k] : product, start.attribute, start.value);
             break;
         }
+        case StartValue::Scope::Input: {
+            const uint32_t k = findProduct(t, e, start.part);
+            if (k == NoIndex) return "no product \"" + start.part + "\" of " + describe(start.entity);
+            const CompiledProduct& p = t.products[k];
+            uint32_t in = NoIndex;
+            for (uint32_t q = p.firstInput; q < p.firstInput + p.inputCount; ++q)
+                if (t.inputs[q].name == start.input) in = q;
+            if (in == NoIndex)
+                return "no input \"" + start.input + "\" of product \"" + start.part + "\" of " + describe(start.entity);
+            refused = attributes::setInputNumber(inputRatios ? (*inputRatios)[in] : inputRatio, start.attribute, start.value);
+            break;
+        }
         case StartValue::Scope::Settings: break;
         }
         if (refused) return *refused + " (" + describe(start.entity) + ")";
@@ -161,7 +175,7 @@ int32_t CompiledModel::periodCount(const RunOverrides& overrides) const
 std::optional<std::string> checkOverrides(const CompiledModel& model, const RunOverrides& overrides)
 {
     const CompiledTables& t = model.tables();
-    if (auto refused = applyStarts(t, overrides, nullptr, nullptr, nullptr)) return refused;
+    if (auto refused = applyStarts(t, overrides, nullptr, nullptr, nullptr, nullptr)) return refused;
     const double bytes = static_cast<double>(model.periodCount(overrides)) * t.columnCount * sizeof(double);
     if (bytes > memoryBudgetBytes())
         return "a run of " + std::to_string(model.periodCount(overrides)) + " periods needs " +
@@ -174,7 +188,7 @@ std::optional<std::string> checkOverrides(const CompiledModel& model, const RunO
             return "\"" + shock.series +
                    "\" cannot be held at a value: only PopulationGrowth, Inflation, WelfareInput and the carried rates "
                    "TaxRate, StabilityPercent, StabilityTaxRate, ProfitMargin, InvestmentRate";
-        if (t.entities[e].column[static_cast<std::size_t>(*key)] == t.columnCount - 1)
+        if (!t.touches(e, *key))
             return "no rule of " + describe(shock.entity) + " reads \"" + shock.series + "\"";
         if (isCarriedRate(*key) && t.entities[e].kind == EntityKind::Government && *key == SeriesKey::TaxRate)
             return "a government carries no \"TaxRate\"";
@@ -203,7 +217,7 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides) 
     for (const CompiledProduct& p : t.products) products.push_back({p.start.UnitPrice, p.start.WageRate, p.start.LabourRate, 0, 0});
     inputRatio.reserve(t.inputs.size());
     for (const CompiledInput& input : t.inputs) inputRatio.push_back(input.ProductRatio);
-    applyStarts(t, overrides, &entityStart, &linkStart, &products);
+    applyStarts(t, overrides, &entityStart, &linkStart, &products, &inputRatio);
 
     linkAmounts.assign(t.links.size(), 0.0);
     countStartedAt.assign(t.entities.size(), 0);
@@ -263,7 +277,7 @@ void setUpRows(RunState& run, const RunOverrides& overrides)
     for (const SeriesShock& shock : overrides.shocks) {
         const uint32_t e = findEntity(t, shock.entity);
         const SeriesKey key = *keyNamed(shock.series);
-        const uint32_t column = t.entities[e].column[static_cast<std::size_t>(key)];
+        const uint32_t column = t.columnOf(e, key);
         const std::size_t last = shock.to < 0 ? n - 1 : std::min(n - 1, static_cast<std::size_t>(shock.to));
         if (isInputSeries(key)) {
             run.inputsHeld = true;

@@ -2,6 +2,7 @@
 #include "CommandIds.h"
 #include "CsvExport.h"
 #include "ExperimentCommands.h"
+#include "FileChooser.h"
 #include "LoadProgress.h"
 #include "ShellFixture.h"
 #include "TestSuites.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
@@ -163,6 +165,9 @@ private slots:
         QVERIFY(shell.frame->experiments().exportResultsTo(study).has_value());
         QCOMPARE(contents(study), before);
 
+        // A name typed without an extension under the database's type becomes a database.
+        QCOMPARE(suffixOfFilter(QStringLiteral("SQLite database (*.sqlite *.sqlite3 *.db)"), "csv"), QStringLiteral("sqlite"));
+        QCOMPARE(suffixOfFilter(QStringLiteral("*.* (*)"), "csv"), QStringLiteral("csv"));
         const QString database = dir.filePath("window.sqlite");
         QVERIFY(!shell.frame->experiments().exportResultsTo(database).has_value());
         QVERIFY(contents(database).startsWith("SQLite format 3"));
@@ -193,6 +198,10 @@ private slots:
         Shell shell;
         shell.openThroughDialog(example("worked.xml"));
         const QByteArray modelCsv = QByteArray::fromStdString(buildCsv(shell.document));
+        // The dialog starts in the open model's folder; closing it runs nothing.
+        shell.trigger(CommandId::RunExperiment);
+        QCOMPARE(shell.files.requests.last().directory, QFileInfo(example("worked.xml")).path());
+        QVERIFY(!shell.frame->experiments().hasResults());
         const QString small = example("archipelago-study.xml");
         QVERIFY(shell.frame->experiments().runExperimentFile(small));
         const QStringList shown = captions(*shell.frame->chartPane());

@@ -1,4 +1,5 @@
 #include "CBrennicDoc.h"
+#include "ScratchFolder.h"
 #include "CsvExport.h"
 #include "MoneyAudit.h"
 
@@ -30,11 +31,7 @@ std::string readText(const fs::path& path)
 
 fs::path scratch(const std::string& name)
 {
-    // The process id keeps runs of this suite from other build trees out of each other's way.
-    fs::path dir = fs::path(::testing::TempDir()) / ("brennic-audit-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return processScratchFolder("audit-" + name);
 }
 
 struct CliResult {

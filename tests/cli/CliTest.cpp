@@ -1,4 +1,5 @@
 #include "Version.h"
+#include "ScratchFolder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,12 +30,7 @@ std::string readText(const std::string& path)
 
 std::string scratch()
 {
-    static const std::string directory = [] {
-        auto path = std::filesystem::temp_directory_path() / ("brennic-cli-tests-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path.string();
-    }();
+    static const std::string directory = processScratchFolder("cli-tests").string();
     return directory;
 }
 

@@ -1,4 +1,5 @@
 #include "CBrennicDoc.h"
+#include "ScratchFolder.h"
 #include "CsvExport.h"
 #include "FlowsText.h"
 #include "ModelGenerator.h"
@@ -211,11 +212,7 @@ TEST(FlowsTest, bothExamplesAndEveryGoldenCaseKeepTheIdentitiesAgainstTheirCsvBa
 
 fs::path scratch(const std::string& name)
 {
-    // The process id keeps runs of this suite from other build trees out of each other's way.
-    fs::path dir = fs::path(::testing::TempDir()) / ("brennic-flows-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return processScratchFolder("flows-" + name);
 }
 
 TEST(FlowsTest, generatedModelsKeepTheIdentities)

@@ -1,4 +1,5 @@
 #include "DocumentTestSupport.h"
+#include "ScratchFolder.h"
 
 #include "CsvExport.h"
 #include "NumberParse.h"
@@ -11,10 +12,7 @@ namespace doctest {
 
 std::string scratchDirectory(const std::string& name)
 {
-    auto path = std::filesystem::temp_directory_path() / ("brennic-doc-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path.string();
+    return processScratchFolder("doc-" + name).string();
 }
 
 CsvCells::CsvCells(const std::string& csv)

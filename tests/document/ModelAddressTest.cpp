@@ -23,7 +23,7 @@ std::string refusal(const AddressParse<T>& result)
 bool sameStart(const StartValue& a, const StartValue& b)
 {
     return a.scope == b.scope && a.entity == b.entity && a.part == b.part && a.attribute == b.attribute
-           && a.value == b.value;
+           && a.value == b.value && a.input == b.input;
 }
 
 TEST(ModelAddress, everyKindReadsAndFormatsBackToItsText)
@@ -38,6 +38,7 @@ TEST(ModelAddress, everyKindReadsAndFormatsBackToItsText)
         {"Sudmark:WelfareMiners.Rate", {Scope::Link, {"", "Sudmark"}, "WelfareMiners", "Rate", 0}},
         {"Nordia/Bakery#Bread.UnitPrice", {Scope::Product, {"Nordia", "Bakery"}, "Bread", "UnitPrice", 0}},
         {"Nordia/Farm:Wages.Value", {Scope::Link, {"Nordia", "Farm"}, "Wages", "Value", 0}},
+        {"Nordia/Bakery#Bread#A.ProductRatio", {Scope::Input, {"Nordia", "Bakery"}, "Bread", "ProductRatio", 0, "A"}},
         {"Settings.DataYears", {Scope::Settings, {}, "", "DataYears", 0}},
     };
     for (const auto& [text, expected] : starts) {

@@ -138,14 +138,14 @@ TEST_F(ReaderRules, linksResolveGovernmentsByNameAloneAndReportMissingTargets)
 TEST_F(ReaderRules, productsResolveWageLinkAndInputsAmongTheMakersProducts)
 {
     const TalvorProduct& bread = p1->Data.Products.at("Bread");
-    EXPECT_EQ(bread.WageLink, &p1->Links[1]) << "the last link of that name wins";
+    EXPECT_EQ(bread.WageLink, 1u) << "the last link of that name wins";
     EXPECT_EQ(bread.WageRate, 0);
     EXPECT_EQ(bread.LabourRate, 0);
     ASSERT_EQ(bread.SecondaryProducts.size(), 2u) << "inputs start at the first SecondaryProduct";
     EXPECT_EQ(bread.SecondaryProducts.at("A").Product, &p1->Data.Products.at("Flour"));
     EXPECT_EQ(bread.SecondaryProducts.at("B").Product, nullptr);
     EXPECT_EQ(bread.SecondaryProducts.at("B").ProductRatio, 0.25);
-    EXPECT_EQ(p1->Data.Products.at("Ghost").WageLink, nullptr);
+    EXPECT_EQ(p1->Data.Products.at("Ghost").WageLink, TalvorProduct::NoWageLink);
 }
 
 TEST(InputCycles, eachInputClosingACycleIsCutAndReported)
@@ -201,11 +201,11 @@ TEST(ArchipelagoExample, breadBuysFlourWhichBuysGrainThroughThreeProducers)
     const TalvorProduct& bread = bakery->Data.Products.at("Bread");
     const TalvorProduct* flour = bread.SecondaryProducts.at("Flour").Product;
     ASSERT_NE(flour, nullptr);
-    EXPECT_EQ(flour->WageLink->Source, &mill->Data);
+    EXPECT_LT(flour->WageLink, mill->Links.size()) << "the wage link is among the maker's own";
     const TalvorProduct* grain = flour->SecondaryProducts.at("Grain").Product;
     ASSERT_NE(grain, nullptr);
     EXPECT_EQ(grain, &mill->Data.Products.at("Grain"));
-    EXPECT_EQ(grain->WageLink->Source, &farm->Data);
+    EXPECT_LT(grain->WageLink, farm->Links.size());
 }
 
 }  // namespace

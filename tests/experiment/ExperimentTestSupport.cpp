@@ -1,4 +1,5 @@
 #include "ExperimentTestSupport.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -80,10 +81,5 @@ void writeText(const std::filesystem::path& path, const std::string& text)
 
 std::filesystem::path scratchFolder(const std::string& name)
 {
-    // One per process: two builds may run these tests at the same time.
-    auto folder = std::filesystem::path(::testing::TempDir()) /
-                  ("brennic-experiment-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return processScratchFolder("experiment-" + name);
 }

@@ -1,4 +1,5 @@
 #include "FrameRenderer.h"
+#include "ScratchFolder.h"
 #include "ForEachEntity.h"
 #include "PngReader.h"
 #include "TimeGraph.h"
@@ -14,11 +15,7 @@ namespace {
 
 std::filesystem::path scratchDirectory()
 {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("brennic-view-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    return dir;
+    return processScratchFolder(std::string("view-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
 }  // namespace

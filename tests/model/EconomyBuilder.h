@@ -25,7 +25,7 @@ struct EconomyBuilder {
         return place(economy.producers[gov][name], name, gov, "Producer", balance);
     }
 
-    // Appends a resolved link; the owner's earlier links may move (see resolveWageLinks).
+    // Appends a resolved link.
     static TalvorEntityLink& link(TalvorEntity& owner, const std::string& name, const std::string& type,
                                   TalvorEntity& target)
     {
@@ -52,17 +52,17 @@ struct EconomyBuilder {
         p.LabourRate = labourRate;
         p.WageRate = wageRate;
         p.LinkName = wageLink;
-        for (TalvorEntityLink& l : maker.Links)
-            if (l.Name == wageLink) p.WageLink = &l;
+        for (std::size_t l = 0; l < maker.Links.size(); ++l)
+            if (maker.Links[l].Name == wageLink) p.WageLink = l;
         return p;
     }
 
-    // Points the maker's products at their wage links again, after links were added.
+    // Finds the maker's products' wage links by name, for links added after the product.
     static void resolveWageLinks(TalvorEntity& maker)
     {
         for (auto& [name, product] : maker.Data.Products)
-            for (TalvorEntityLink& l : maker.Links)
-                if (l.Name == product.LinkName) product.WageLink = &l;
+            for (std::size_t l = 0; l < maker.Links.size(); ++l)
+                if (maker.Links[l].Name == product.LinkName) product.WageLink = l;
     }
 
     // Values of a named series, as the model file's Data elements give them.

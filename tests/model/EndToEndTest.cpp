@@ -117,11 +117,12 @@ TEST_F(SmallEconomy, repeatedRunsFromTheLoadedStateGiveIdenticalResults)
     g1.StabilityTaxRate = 0.01;
     EconomyBuilder::link(g1, "Stability", "StabilityPayment", c1);
     EconomyBuilder::link(c1, "StabTax", "StabilityTax", g1);
-    EconomyBuilder::resolveWageLinks(p1);
+    // P1's links grew after Bread named its wage link: the product still pays through it.
     economy.captureLoadedState();
 
     economy.runSimulation();
     const Snapshot first = snapshot(economy);
+    EXPECT_GT(first.at("P1/link/Wages").at(1), 0);
     economy.runSimulation();
     EXPECT_EQ(snapshot(economy), first);
     economy.runSimulation();

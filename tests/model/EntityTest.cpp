@@ -126,16 +126,13 @@ TEST(Link, routeRunsAxisByAxisThroughTheMiddle)
     EXPECT_EQ(link.Route.size(), 21u);
 }
 
-TEST(Product, copyKeepsInputsAndWageLink)
+TEST(Product, copyKeepsInputs)
 {
-    TalvorEntityLink wages;
     TalvorProduct input;
     TalvorProduct bread;
-    bread.WageLink = &wages;
     bread.SecondaryProducts["Flour"].Product = &input;
     bread.SecondaryProducts["Flour"].ProductRatio = 0.3;
     const TalvorProduct copy = bread;
-    EXPECT_EQ(copy.WageLink, &wages);
     ASSERT_EQ(copy.SecondaryProducts.count("Flour"), 1u);
     EXPECT_EQ(copy.SecondaryProducts.at("Flour").Product, &input);
     EXPECT_EQ(copy.SecondaryProducts.at("Flour").ProductRatio, 0.3);

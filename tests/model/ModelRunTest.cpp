@@ -102,6 +102,7 @@ TEST(ModelRun, aStartValueGivesWhatTheSameChangeToTheModelGives)
         RunOverrides o = taxed(0.3);
         o.starts.push_back({StartValue::Scope::Link, {"G", "C"}, "Save", "Value", 0.6});
         o.starts.push_back({StartValue::Scope::Product, {"G", "P"}, "Bread", "UnitPrice", 2.5});
+        o.starts.push_back({StartValue::Scope::Input, {"G", "P"}, "Bread", "ProductRatio", 0.7, "Flour"});
         o.starts.push_back({StartValue::Scope::Settings, {}, "", "DataYears", 5});
         return o;
     }());
@@ -113,6 +114,8 @@ TEST(ModelRun, aStartValueGivesWhatTheSameChangeToTheModelGives)
     ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Entity, {"G", "C"}, "", "TaxRate", 0.3}), std::nullopt);
     ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Link, {"G", "C"}, "Save", "Value", 0.6}), std::nullopt);
     ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Product, {"G", "P"}, "Bread", "UnitPrice", 2.5}),
+              std::nullopt);
+    ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Input, {"G", "P"}, "Bread", "ProductRatio", 0.7, "Flour"}),
               std::nullopt);
     ASSERT_EQ(applyStartValue(economy, {StartValue::Scope::Settings, {}, "", "DataYears", 5}), std::nullopt);
     EXPECT_EQ(economy.consumers["G"]["C"].TaxRate, 0.3);
@@ -145,6 +148,12 @@ TEST(ModelRun, overridesItCannotTakeAreRefusedWithAMessageNamingThem)
     EXPECT_NE(refusal(start(S::Link, {"G", "C"}, "Nope", "Rate")).find("no link \"Nope\""), std::string::npos);
     EXPECT_NE(refusal(start(S::Product, {"G", "P"}, "Cake", "UnitPrice")).find("no product \"Cake\""), std::string::npos);
     EXPECT_NE(refusal(start(S::Entity, {"G", "C"}, "", "Mood")).find("no entity attribute \"Mood\""), std::string::npos);
+    RunOverrides noInput = start(S::Input, {"G", "P"}, "Bread", "ProductRatio");
+    noInput.starts[0].input = "Sugar";
+    EXPECT_NE(refusal(noInput).find("no input \"Sugar\" of product \"Bread\""), std::string::npos);
+    RunOverrides inputPrice = start(S::Input, {"G", "P"}, "Bread", "UnitPrice");
+    inputPrice.starts[0].input = "Flour";
+    EXPECT_NE(refusal(inputPrice).find("no input attribute \"UnitPrice\""), std::string::npos);
     EXPECT_NE(refusal(start(S::Entity, {"G", "C"}, "", "Name")).find("only its numbers"), std::string::npos);
     EXPECT_NE(refusal(start(S::Link, {"G", "C"}, "Save", "LinkTo")).find("only its numbers"), std::string::npos);
     EXPECT_NE(refusal(start(S::Entity, {"", "G"}, "", "TaxRate")).find("not read for a government"), std::string::npos);

@@ -137,6 +137,42 @@ TEST_F(Registries, aRunThatStopsPartWayLeavesTheRunBeforeWholeAndTheNextWhole)
     EXPECT_EQ(consumer.Data.getSeries("Balance").ScaledValues.size(), balances.size());
 }
 
+// Scaled values come two ways: divided while a later run's values are written, where the
+// series has their room from the run before, or after the run, where it has not (the
+// first run, or a longer one). Either way each is its value over the scale of its own run.
+TEST_F(Registries, everyRunLeavesEachSeriesAndFlowScaledByItsOwnScale)
+{
+    TalvorEntity& a1 = economy.consumers["A"]["a1"];
+    a1.Balance = 500;
+    a1.TaxRate = 0.5;
+    EconomyBuilder::data(a1, "WelfareInput", {0, 40, 80, 120, 160, 200, 240, 280});
+    EconomyBuilder::link(a1, "Tax", "Tax", economy.governments["A"]);
+    auto check = [&](int periods) {
+        int seen = 0;
+        for (const auto& [gov, group] : economy.consumers)
+            for (const auto& [name, e] : group) {
+                std::vector<const TalvorEntityDataTimeSeries*> all;
+                for (const auto& [key, series] : e.Data.Series) all.push_back(&series);
+                for (const TalvorEntityLink& link : e.Links) all.push_back(&link.Flow);
+                for (const TalvorEntityDataTimeSeries* series : all) {
+                    ASSERT_EQ(series->ScaledValues.size(), series->Values.size()) << name;
+                    for (std::size_t k = 0; k < series->Values.size(); ++k)
+                        EXPECT_EQ(series->ScaledValues[k], series->Values[k] / economy.MaxCash) << name << " " << k;
+                    ++seen;
+                }
+            }
+        EXPECT_EQ(at(a1, "Balance", 0), 500);
+        EXPECT_EQ(a1.Data.getSeries("Balance").Values.size(), static_cast<std::size_t>(periods));
+        EXPECT_GT(seen, 7);
+    };
+    for (double years : {6.0, 3.0, 8.0, 8.0}) {
+        economy.DataYears = years;
+        economy.runSimulation();
+        check(static_cast<int>(years));
+        EXPECT_NE(economy.MaxCash, 0);
+    }
+}
+
 TEST_F(Registries, lookUpsFindWithoutInserting)
 {
     EXPECT_EQ(economy.findConsumer("A", "a2"), &economy.consumers["A"]["a2"]);
