@@ -262,6 +262,37 @@ void TimeGraphGeometry::findShown(const Window& window) const
         }
         addShownPieces(s, cover);
     }
+    packShown();
+}
+
+// The shown vertices side by side, wide pieces, narrow pieces and points in their order:
+// GL copies the whole span of client array vertices a draw reaches at every frame, and
+// most vertices of a crowded graph are left out.
+void TimeGraphGeometry::packShown() const
+{
+    Shown& shown = shown_;
+    std::size_t vertices = shown.points.size();
+    for (const auto* counts : {&shown.wideCount, &shown.narrowCount})
+        for (const int32_t c : *counts) vertices += static_cast<std::size_t>(c);
+    shown.xyz.clear();
+    shown.rgba.clear();
+    shown.xyz.reserve(vertices * 3);
+    shown.rgba.reserve(vertices * 4);
+    auto copy = [&](std::size_t from, std::size_t n) {
+        const auto at = static_cast<std::ptrdiff_t>(from);
+        const auto end = static_cast<std::ptrdiff_t>(from + n);
+        shown.xyz.insert(shown.xyz.end(), xyz_.begin() + at * 3, xyz_.begin() + end * 3);
+        shown.rgba.insert(shown.rgba.end(), rgba_.begin() + at * 4, rgba_.begin() + end * 4);
+    };
+    for (const auto& [firsts, counts] : {std::pair{&shown.wideFirst, &shown.wideCount}, {&shown.narrowFirst, &shown.narrowCount}}) {
+        for (std::size_t i = 0; i < firsts->size(); ++i) {
+            const auto packed = static_cast<int32_t>(shown.xyz.size() / 3);
+            copy(static_cast<std::size_t>((*firsts)[i]), static_cast<std::size_t>((*counts)[i]));
+            (*firsts)[i] = packed;
+        }
+    }
+    shown.firstPoint = static_cast<int32_t>(shown.xyz.size() / 3);
+    for (const uint32_t v : shown.points) copy(v, 1);
 }
 
 // Each line strip of the series, less the segments covered: what remains of a strip is
@@ -302,6 +333,8 @@ void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& windo
     // what the last frame found; the copy itself is new after every change of results.
     if (!shown_.found || !(shown_.window == window)) findShown(window);
     const Shown& shown = shown_;
+    glVertexPointer(3, GL_FLOAT, 0, shown.xyz.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, shown.rgba.data());
     setLineWidth(3.0f);
     if (!shown.wideFirst.empty())
         glMultiDrawArrays(GL_LINE_STRIP, shown.wideFirst.data(), shown.wideCount.data(),
@@ -312,7 +345,7 @@ void TimeGraphGeometry::drawBatched(const DisplayFont* font, const Window& windo
                           static_cast<GLsizei>(shown.narrowFirst.size()));
     setPointSize(3.0f);
     if (!shown.points.empty())
-        glDrawElements(GL_POINTS, static_cast<GLsizei>(shown.points.size()), GL_UNSIGNED_INT, shown.points.data());
+        glDrawArrays(GL_POINTS, shown.firstPoint, static_cast<GLsizei>(shown.points.size()));
     // A series' name comes after its own line and points, which share its depth: names
     // go last so that those stay on top, as they did when drawn first.
     glDisableClientState(GL_COLOR_ARRAY);

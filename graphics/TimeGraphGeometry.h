@@ -72,11 +72,16 @@ private:
         std::vector<uint32_t> points;
         std::vector<int32_t> wideFirst, wideCount, narrowFirst, narrowCount;
         std::vector<double> at;  // window x, y and slack of each vertex of one series
+        // What is drawn, packed: the pieces' firsts above count in these arrays.
+        std::vector<float> xyz;
+        std::vector<uint8_t> rgba;
+        int32_t firstPoint = 0;
     };
     void findShown(const Window& window) const;
     uint64_t vertexXY(std::size_t vertex) const;
     void markRepeats();
     void addShownPieces(const Series& series, bool cover) const;
+    void packShown() const;
     void drawBatched(const DisplayFont* font, const Window& window) const;
     void drawInOrder(const DisplayFont* font, const Window& window) const;
     void drawName(const DisplayFont* font, const Window& window, const Series& series,
