@@ -113,6 +113,25 @@ private slots:
         QCOMPARE(csvOf(reopened.document), csvs.last());
     }
 
+    void anInputsRatioIsAnEditLikeAnyOther()
+    {
+        const QString model = example("archipelago.xml");
+        Shell shell;
+        shell.openThroughDialog(model);
+        const QByteArray before = csvOf(shell.document);
+        const QString address = QStringLiteral("Nordia/Bakery#Bread#Flour.ProductRatio");
+        ModelEditor* editor = selectEntity(shell, "Bakery");
+        QVERIFY(editor->field(address));
+        QCOMPARE(editor->field(address)->text(1), QStringLiteral("0.1"));
+        type(editor, address, "0.3");
+        QCOMPARE(shell.messages.shown.size(), 0);
+        const QByteArray edited = csvOf(shell.document);
+        QVERIFY(edited != before);
+        QCOMPARE(edited, cliCsv(model, {address + "=0.3"}));
+        shell.trigger(57643);
+        QCOMPARE(csvOf(shell.document), before);
+    }
+
     void valuesTheReaderRefusesChangeNothing()
     {
         Shell shell;
