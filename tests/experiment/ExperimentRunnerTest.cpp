@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Experiment readStudy(const fs::path& folder, const std::string& body)
-{
-    writeText(folder / "model.xml", "<Settings/>");
-    writeText(folder / "study.xml", "<Experiment Model=\"model.xml\" Name=\"study\">\n" + body + "</Experiment>\n");
-    auto read = readExperiment((folder / "study.xml").string());
-    if (auto* reason = std::get_if<std::string>(&read)) throw std::runtime_error(*reason);
-    return std::get<Experiment>(read);
-}
-
 const std::string TwoScenarios =
     "<Output Series=\"Balance,TaxRate,TotalCash\" Entities=\"G,G/P\"/>\n"
     "<Scenario Name=\"base\"/>\n"

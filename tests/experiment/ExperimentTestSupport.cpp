@@ -1,11 +1,14 @@
 #include "ExperimentTestSupport.h"
 #include "ScratchFolder.h"
+#include "ExperimentReader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <variant>
 
 FormulaModel::FormulaModel(int periods) : periods_(periods)
 {
@@ -82,4 +85,13 @@ void writeText(const std::filesystem::path& path, const std::string& text)
 std::filesystem::path scratchFolder(const std::string& name)
 {
     return processScratchFolder("experiment-" + name);
+}
+
+Experiment readStudy(const std::filesystem::path& folder, const std::string& body)
+{
+    writeText(folder / "model.xml", "<Settings/>");
+    writeText(folder / "study.xml", "<Experiment Model=\"model.xml\" Name=\"study\">\n" + body + "</Experiment>\n");
+    auto read = readExperiment((folder / "study.xml").string());
+    if (auto* reason = std::get_if<std::string>(&read)) throw std::runtime_error(*reason);
+    return std::get<Experiment>(read);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Experiment.h"
 #include "ExperimentModel.h"
 
 #include <filesystem>
@@ -29,3 +30,6 @@ std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
 // A fresh folder for one test.
 std::filesystem::path scratchFolder(const std::string& name);
+// The experiment of the body's elements over an empty model, both written into the folder;
+// throws if the file is refused.
+Experiment readStudy(const std::filesystem::path& folder, const std::string& body);
