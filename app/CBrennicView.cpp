@@ -45,7 +45,15 @@ public:
         connect(this, &QOpenGLWindow::frameSwapped, &view, &CBrennicView::frameSwapped);
     }
 
+    bool framePosted = false;
+
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            framePosted = false;
+        return QOpenGLWindow::event(event);
+    }
     void initializeGL() override { view_.initializeGL(); }
     void paintGL() override { view_.paintGL(); }
 
@@ -98,6 +106,12 @@ void CBrennicView::showTimeGraph()
 void CBrennicView::update()
 {
     surface_->update();
+    // The window's own request waits for a timer; the frame is drawn at the next pass of the
+    // event loop instead, as a widget's would be. Requests until then make one frame.
+    if (surface_->isExposed() && !surface_->framePosted) {
+        surface_->framePosted = true;
+        QCoreApplication::postEvent(surface_, new QEvent(QEvent::UpdateRequest));
+    }
 }
 
 QOpenGLContext* CBrennicView::context() const
