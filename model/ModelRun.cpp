@@ -20,10 +20,21 @@ ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides over
 
 void ModelRun::restart(RunOverrides overrides)
 {
-    if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
-    auto fresh = std::make_unique<RunState>(model_->tables(), overrides, std::move(state_->memory));
+    restart(model_, std::move(overrides));
+}
+
+void ModelRun::restart(std::shared_ptr<const CompiledModel> model, RunOverrides overrides)
+{
+    if (auto refused = checkOverrides(*model, overrides)) throw RunOverridesRefused(*refused);
+    auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory));
+    model_ = std::move(model);
     state_ = std::move(fresh);
     setUpRows(*state_, overrides);
+}
+
+std::size_t ModelRun::memoryBytes() const
+{
+    return state_->memory.size();
 }
 
 ModelRun::~ModelRun() = default;

@@ -304,7 +304,10 @@ private:
             for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = nextFlow++;
             std::vector<ResultSeries>& list = t_.series[ei];
             list.reserve(series.size());
-            for (auto& [name, r] : series) list.push_back(std::move(r));
+            for (auto& [name, r] : series) {
+                r.shownAfterRun = name == "Balance";
+                list.push_back(std::move(r));
+            }
         }
         // A rule that touched a series the table left out would write here, read by no one.
         const uint32_t scratch = nextFlow++;

@@ -84,10 +84,16 @@ void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t n)
 {
     if (to.empty()) return;
     std::sort(to.begin(), to.end(), [](const Destination& a, const Destination& b) { return a.column < b.column; });
-    for (std::size_t k = 0; k < n; ++k) {
-        const double* row = run.values + k * run.width;
-        for (const Destination& d : to)
-            if (k < d.held) d.values[k] = row[d.column];
+    // Eight rows at a time fill one cache line of each series, while the lines those rows
+    // give stay in the cache for the neighbouring columns.
+    constexpr std::size_t rowsAtOnce = 8;
+    for (std::size_t k0 = 0; k0 < n; k0 += rowsAtOnce) {
+        const std::size_t k1 = std::min(n, k0 + rowsAtOnce);
+        for (const Destination& d : to) {
+            const double* from = run.values + d.column;
+            const std::size_t end = std::min(k1, d.held);
+            for (std::size_t k = k0; k < end; ++k) d.values[k] = from[k * run.width];
+        }
     }
 }
 
@@ -105,36 +111,43 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
     auto started = [](const std::vector<double>& given, std::size_t k) { return k < given.size() ? given[k] : 0.0; };
     constexpr std::size_t batch = 8;
     std::vector<Destination> columns;
-    // A finished run's scale divides each series while its values are still in the cache,
-    // where the series has the room for its scaled values already (a run after the first);
-    // the rest are left empty for rescaleWhereLeft, once the run's memory is free.
-    auto copyBatch = [&](std::size_t end) {
+    // A finished run's scale divides the series that are drawn, the visible ones, once
+    // their values are in and still in the cache; the others hold no scaled values until
+    // they are shown.
+    std::vector<TalvorEntityDataTimeSeries*> drawn;
+    auto scaleLater = [&](TalvorEntityDataTimeSeries& series) {
+        if (!run.finished) return;
+        if (series.Visible)
+            drawn.push_back(&series);
+        else
+            series.ScaledValues.clear();
+    };
+    auto copyBatch = [&] {
         copyRows(run, columns, rows);
         columns.clear();
-        if (!run.finished) return;
-        for (std::size_t ei = end - std::min(end, batch); ei < end; ++ei) {
-            auto scale = [&](TalvorEntityDataTimeSeries& series) {
-                if (series.ScaledValues.capacity() >= series.Values.size())
-                    series.rescale(run.scale);
-                else
-                    series.ScaledValues.clear();
-            };
-            for (auto& [name, series] : entities[ei]->Data.Series) scale(series);
-            for (TalvorEntityLink& link : entities[ei]->Links) scale(link.Flow);
-        }
+        for (TalvorEntityDataTimeSeries* series : drawn) series->rescale(run.scale);
+        drawn.clear();
     };
     for (std::size_t ei = 0; ei < entities.size(); ++ei) {
         TalvorEntity& e = *entities[ei];
-        if (ei % batch == 0 && ei > 0) copyBatch(ei);
+        if (ei % batch == 0 && ei > 0) copyBatch();
         auto known = e.Data.Series.begin();
+        // Series that an earlier run made but this one does not go back to what was loaded.
+        auto restoreUpTo = [&](const std::string* name) {
+            for (; known != e.Data.Series.end() && (!name || known->first < *name); ++known) {
+                known->second.restoreLoaded();
+                scaleLater(known->second);
+            }
+        };
         for (const ResultSeries& s : t.series[ei]) {
             bool exists = false;
             const std::size_t length = finalLength(s, n, exists);
             if (!exists) continue;
-            // Series that an earlier run made but this one does not go back to what was loaded.
-            for (; known != e.Data.Series.end() && known->first < s.name; ++known) known->second.restoreLoaded();
-            if (known == e.Data.Series.end() || known->first != s.name)
-                known = e.Data.Series.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
+            if (known == e.Data.Series.end() || known->first != s.name) {
+                restoreUpTo(&s.name);
+                if (known == e.Data.Series.end() || known->first != s.name)
+                    known = e.Data.Series.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
+            }
             TalvorEntityDataTimeSeries& series = known->second;
             ++known;
             series.Values.resize(length);
@@ -150,9 +163,10 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
                 series.G = e.G;
                 series.B = e.B;
             }
-            if (s.name == "Balance") series.Visible = true;
+            if (s.shownAfterRun) series.Visible = true;
+            scaleLater(series);
         }
-        for (; known != e.Data.Series.end(); ++known) known->second.restoreLoaded();
+        restoreUpTo(nullptr);
         // The link amounts of the last period run, as the entity keeps them.
         const auto amounts = run.linkAmounts.begin() + t.entities[ei].firstLink;
         e.LinkAmounts.assign(amounts, amounts + static_cast<std::ptrdiff_t>(e.Links.size()));
@@ -165,9 +179,10 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
             link.G = e.G;
             link.B = e.B;
             columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), rows});
+            scaleLater(link.Flow);
         }
     }
-    copyBatch(entities.size());
+    copyBatch();
 
     std::size_t k = 0;
     for (TalvorEntity* e : entities)

@@ -91,6 +91,7 @@ struct ResultSeries {
     uint32_t column = NoIndex;  // NoIndex: no rule touches it; it keeps what it starts with
     bool kindSeries = false;    // one of the kind's series: exactly N long
     bool loaded = false;        // the model gives it
+    bool shownAfterRun = false;  // "Balance": a run makes it visible
     // Made by a rule: at period 0, at period i from firstAtPeriod on, or at i-1 from
     // firstAtPrevious on (UINT8_MAX: never).
     bool startTouch = false;

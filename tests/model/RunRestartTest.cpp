@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -91,4 +92,31 @@ TEST(RunRestart, overridesItCannotTakeLeaveTheRunAsItWas)
     EXPECT_THROW(run.restart(refused), RunOverridesRefused);
     EXPECT_TRUE(run.finished());
     EXPECT_TRUE(sameBits(everything(run), before));
+}
+
+// The document's own run starts on the memory of the run before it, which may be a run of
+// the model before an edit: a run of a wider, longer or narrower model on that memory
+// gives what a new run of it gives.
+TEST(RunRestart, aRunOfAnotherModelOnTheMemoryGivesWhatANewRunGives)
+{
+    std::vector<std::unique_ptr<TalvorEconomy>> economies;
+    for (int step = 0; step < 4; ++step) {
+        auto economy = std::make_unique<TalvorEconomy>();
+        buildDenseEconomy(*economy);
+        if (step == 1 || step == 2) EconomyBuilder{*economy}.consumer("G", "Late", 50, 12).TaxRate = 0.3;
+        if (step == 2) economy->DataYears = 30;
+        if (step == 3) economy->consumers["H"].erase("E");
+        economy->captureLoadedState();
+        economies.push_back(std::move(economy));
+    }
+    ModelRun reused(economies[0]->compiledModel());
+    reused.run();
+    for (int step : {1, 2, 3, 0, 2}) {
+        const auto compiled = economies[static_cast<std::size_t>(step)]->compiledModel();
+        reused.restart(compiled);
+        reused.run();
+        ModelRun fresh(compiled);
+        fresh.run();
+        EXPECT_TRUE(sameBits(everything(reused), everything(fresh))) << "model " << step;
+    }
 }
