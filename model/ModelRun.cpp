@@ -124,7 +124,7 @@ EntityResults ModelRun::entity(std::size_t index) const
         r.name = t.linkInfo[j].name;
         r.label = t.linkInfo[j].name;
         r.values.resize(n);
-        for (std::size_t k = 0; k < n; ++k) r.values[k] = state_->at(t.links[j].flowColumn, k);
+        for (std::size_t k = 0; k < n; ++k) r.values[k] = state_->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
     }
     return results;
 }
@@ -161,7 +161,7 @@ std::vector<double> ModelRun::series(std::size_t entity, std::string_view name) 
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
         if (t.linkInfo[j].name != name) continue;
         std::vector<double> values(n);
-        for (std::size_t k = 0; k < n; ++k) values[k] = state_->at(t.links[j].flowColumn, k);
+        for (std::size_t k = 0; k < n; ++k) values[k] = state_->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
         return values;
     }
     return {};

@@ -31,7 +31,7 @@ void finalValues(const RunState& run, const ResultSeries& s, std::size_t length,
     const std::size_t n = static_cast<std::size_t>(run.n);
     for (std::size_t k = 0; k < length; ++k) {
         if (s.column != NoIndex && k < n)
-            out[k] = run.at(s.column, k);
+            out[k] = run.valueAt(s.column, k, s.values);
         else
             out[k] = k < s.values.size() ? s.values[k] : 0.0;
     }
@@ -104,11 +104,9 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
     std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
-    // Rows past the last period run hold what the run started with, the model's values
-    // or zeros, unless series were held at values over later periods: the set-up's
-    // results need no pass over rows that no rule has written.
-    const std::size_t rows = run.inputsHeld ? n : std::min(n, static_cast<std::size_t>(run.periodsRun) + 1);
-    auto started = [](const std::vector<double>& given, std::size_t k) { return k < given.size() ? given[k] : 0.0; };
+    // Rows past the last period run are not made ready: their values are what the run
+    // starts them with.
+    const std::size_t rows = std::min(n, run.rowsReady);
     constexpr std::size_t batch = 8;
     std::vector<Destination> columns;
     // A finished run's scale divides the series that are drawn, the visible ones, once
@@ -154,7 +152,7 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
             if (s.column == NoIndex) {
                 finalValues(run, s, length, series.Values.data());
             } else {
-                for (std::size_t k = rows; k < length; ++k) series.Values[k] = started(s.values, k);
+                for (std::size_t k = rows; k < length; ++k) series.Values[k] = run.startingValue(s.column, k, s.values);
                 columns.push_back({s.column, series.Values.data(), std::min(length, rows)});
             }
             if (s.kindSeries) {
@@ -173,8 +171,9 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
         for (std::size_t j = 0; j < e.Links.size(); ++j) {
             TalvorEntityLink& link = e.Links[j];
             link.Flow.Values.resize(n);
+            const uint32_t flow = t.links[t.entities[ei].firstLink + j].flowColumn;
             const std::vector<double>& given = t.loadedFlows[t.entities[ei].firstLink + j];
-            for (std::size_t k = rows; k < n; ++k) link.Flow.Values[k] = started(given, k);
+            for (std::size_t k = rows; k < n; ++k) link.Flow.Values[k] = run.startingValue(flow, k, given);
             link.R = e.R;
             link.G = e.G;
             link.B = e.B;
