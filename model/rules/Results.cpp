@@ -6,7 +6,11 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
+#include <cstring>
+#include <future>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists)
 {
@@ -80,6 +84,33 @@ struct Destination {
     std::size_t held;  // periods the series holds; the run's rows may be more
 };
 
+using Pair = double __attribute__((vector_size(16)));
+
+Pair loadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storePair(double* p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Eight rows of two neighbouring columns into their two series: each pair of rows gives
+// both series two values, swapped across as a 2 x 2 block.
+void copyEightRowsOfTwo(const double* const* row, uint32_t column, double* a, double* b)
+{
+    using Mask = long long __attribute__((vector_size(16)));
+    for (std::size_t j = 0; j < 8; j += 2) {
+        const Pair upper = loadPair(row[j] + column);
+        const Pair lower = loadPair(row[j + 1] + column);
+        storePair(a + j, __builtin_shuffle(upper, lower, Mask{0, 2}));
+        storePair(b + j, __builtin_shuffle(upper, lower, Mask{1, 3}));
+    }
+}
+
 void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t n)
 {
     if (to.empty()) return;
@@ -87,27 +118,34 @@ void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t n)
     // Eight rows at a time fill one cache line of each series, while the lines those rows
     // give stay in the cache for the neighbouring columns.
     constexpr std::size_t rowsAtOnce = 8;
+    const double* row[rowsAtOnce];
     for (std::size_t k0 = 0; k0 < n; k0 += rowsAtOnce) {
         const std::size_t k1 = std::min(n, k0 + rowsAtOnce);
-        for (const Destination& d : to) {
-            const double* from = run.values + d.column;
-            const std::size_t end = std::min(k1, d.held);
-            for (std::size_t k = k0; k < end; ++k) d.values[k] = from[k * run.width];
+        for (std::size_t j = 0; j < k1 - k0; ++j) row[j] = run.values + (k0 + j) * run.width;
+        for (std::size_t d = 0; d < to.size(); ++d) {
+            const Destination& first = to[d];
+            if (k1 - k0 == rowsAtOnce && d + 1 < to.size() && to[d + 1].column == first.column + 1 && first.held >= k1 &&
+                to[d + 1].held >= k1) {
+                copyEightRowsOfTwo(row, first.column, first.values + k0, to[d + 1].values + k0);
+                ++d;
+                continue;
+            }
+            const std::size_t end = std::min(k1, first.held);
+            for (std::size_t k = k0; k < end; ++k) first.values[k] = row[k - k0][first.column];
         }
     }
 }
 
-}  // namespace
+constexpr std::size_t batch = 8;
 
-void writeResults(const RunState& run, TalvorEconomy& economy)
+// The series and flows of entities begin to end - 1, a batch of neighbours at a time.
+void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entities, std::size_t begin, std::size_t end)
 {
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
-    std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
     // Rows past the last period run are not made ready: their values are what the run
     // starts them with.
     const std::size_t rows = std::min(n, run.rowsReady);
-    constexpr std::size_t batch = 8;
     std::vector<Destination> columns;
     // A finished run's scale divides the series that are drawn, the visible ones, once
     // their values are in and still in the cache; the others hold no scaled values until
@@ -126,9 +164,9 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
         for (TalvorEntityDataTimeSeries* series : drawn) series->rescale(run.scale);
         drawn.clear();
     };
-    for (std::size_t ei = 0; ei < entities.size(); ++ei) {
+    for (std::size_t ei = begin; ei < end; ++ei) {
         TalvorEntity& e = *entities[ei];
-        if (ei % batch == 0 && ei > 0) copyBatch();
+        if ((ei - begin) % batch == 0 && ei > begin) copyBatch();
         auto known = e.Data.Series.begin();
         // Series that an earlier run made but this one does not go back to what was loaded.
         auto restoreUpTo = [&](const std::string* name) {
@@ -182,6 +220,28 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
         }
     }
     copyBatch();
+}
+
+}  // namespace
+
+void writeResults(const RunState& run, TalvorEconomy& economy)
+{
+    const CompiledTables& t = run.t;
+    std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
+    // Each entity's series are its own, so a large model's are filled by two threads at
+    // once, each taking half the entities.
+    const bool twoThreads = entities.size() >= 512 && std::thread::hardware_concurrency() >= 2;
+    const std::size_t half = twoThreads ? entities.size() / 2 / batch * batch : 0;
+    std::future<void> firstHalf;
+    if (half > 0) {
+        try {
+            firstHalf = std::async(std::launch::async, [&] { writeEntities(run, entities, 0, half); });
+        } catch (const std::system_error&) {
+            writeEntities(run, entities, 0, half);  // no thread to be had
+        }
+    }
+    writeEntities(run, entities, half, entities.size());
+    if (firstHalf.valid()) firstHalf.get();
 
     std::size_t k = 0;
     for (TalvorEntity* e : entities)
