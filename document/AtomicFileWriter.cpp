@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t BufferBytes = 1u << 20;
 // Writes that bypass the cache start and end on this boundary, in memory and in the file;
 // larger pieces, as each one waits for the disk.
-constexpr std::size_t DirectAlignment = 4096;
+constexpr std::size_t DirectAlignment = AtomicFileWriter::Alignment;
 constexpr std::size_t DirectBufferBytes = 8u << 20;
 // Written data beyond this is handed to the disk while more is produced, so that the
 // final flush waits for little.
@@ -267,6 +267,32 @@ bool AtomicFileWriter::write(std::string_view content)
     std::memcpy(buffer_.get() + used_, content.data(), content.size());
     used_ += content.size();
     return true;
+}
+
+std::size_t AtomicFileWriter::nextOffsetInBlock() const
+{
+    return used_ % DirectAlignment;  // the buffer's pieces go out whole, so its start is aligned
+}
+
+bool AtomicFileWriter::writeInPlace(char* buffer, std::size_t lead, std::size_t size)
+{
+    if (failure_) {
+        return false;
+    }
+    if (!direct_ || lead != nextOffsetInBlock()) {
+        return write({buffer + lead, size});
+    }
+    // The buffered bytes' last partial block goes in front of the piece, the aligned rest
+    // out first; the piece's own partial end stays buffered for what follows.
+    if (used_ > lead && !writeOut({buffer_.get(), used_ - lead})) {
+        return false;
+    }
+    std::memcpy(buffer, buffer_.get() + (used_ - lead), lead);
+    const std::size_t total = lead + size;
+    const std::size_t aligned = total - total % DirectAlignment;
+    used_ = total - aligned;
+    std::memcpy(buffer_.get(), buffer + aligned, used_);
+    return writeOut({buffer, aligned});
 }
 
 bool AtomicFileWriter::flush()

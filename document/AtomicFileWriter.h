@@ -27,6 +27,16 @@ public:
 
     // Appends; false once anything has failed, the reason kept for commit().
     bool write(std::string_view content);
+
+    // For a caller that lays out large pieces itself, in buffers aligned to `Alignment`, so
+    // that they can go to the disk without being copied. Where in its aligned block the
+    // next byte written falls: a piece started that far into an aligned buffer lines up.
+    static constexpr std::size_t Alignment = 4096;
+    std::size_t nextOffsetInBlock() const;
+    // Appends the `size` bytes at `buffer + lead`, as write() would. `buffer` is aligned to
+    // `Alignment`, and its first `lead` bytes are the writer's to overwrite. When `lead` is
+    // nextOffsetInBlock() and writes bypass the cache, the bytes go from `buffer` itself.
+    bool writeInPlace(char* buffer, std::size_t lead, std::size_t size);
     // Returns nothing on success, else one line naming the file and the system's reason.
     std::optional<std::string> commit();
     // The first failure so far, in commit's words; a writer dropped without commit

@@ -5,6 +5,8 @@
 #include "ModelRun.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -17,11 +19,12 @@ public:
         document_.onNewDocument();
         CBrennicDoc::OpenOutcome outcome = document_.open(path);
         if (!outcome.ok) return outcome.message;
-        compiled_ = CompiledModel::compile(document_);
-        ModelRun probe(compiled_);
-        probe.run();
-        for (std::size_t e = 0; e < probe.entityCount(); ++e) {
-            const EntityResults results = probe.entity(e);
+        // The document compiled its model for its own first run; the runs share that one.
+        compiled_ = document_.compiledModel();
+        // Which series an entity has does not depend on a run: a run that never starts names them.
+        const ModelRun names(compiled_);
+        for (std::size_t e = 0; e < names.entityCount(); ++e) {
+            const EntityResults results = names.entityNames(e);
             ModelEntity& entity = entities_.emplace_back();
             entity.kind = results.kind;
             entity.name = {results.kind == EntityKind::Government ? std::string() : std::string(results.government),
@@ -31,13 +34,26 @@ public:
             std::sort(entity.series.begin(), entity.series.end());
             entity.series.erase(std::unique(entity.series.begin(), entity.series.end()), entity.series.end());
         }
-        const MoneyFlows flows(document_, *compiled_, probe);
-        if (flows.periodCount() > 0) shapes_ = flows.period(0).economies;
         return std::nullopt;
     }
 
     const std::vector<ModelEntity>& entities() const override { return entities_; }
-    const std::vector<FlowMatrix>& flowShapes() const override { return shapes_; }
+    // Read from a run of the model's own values, the first time they are asked for: most
+    // experiments write no money flows.
+    const std::vector<FlowMatrix>& flowShapes() const override
+    {
+        std::call_once(shapesRead_, [this] {
+            try {
+                ModelRun probe(compiled_);
+                probe.run();
+                const MoneyFlows flows(document_, *compiled_, probe);
+                if (flows.periodCount() > 0) shapes_ = flows.period(0).economies;
+            } catch (const std::exception&) {
+                // A model whose run fails has no shapes; its runs report the failure.
+            }
+        });
+        return shapes_;
+    }
 
     std::optional<std::string> check(const RunOverrides& overrides) const override
     {
@@ -95,7 +111,8 @@ private:
     CBrennicDoc document_;
     std::shared_ptr<const CompiledModel> compiled_;
     std::vector<ModelEntity> entities_;
-    std::vector<FlowMatrix> shapes_;
+    mutable std::once_flag shapesRead_;
+    mutable std::vector<FlowMatrix> shapes_;
 };
 
 }  // namespace

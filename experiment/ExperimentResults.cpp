@@ -36,6 +36,7 @@ ResultLayout::ResultLayout(const Experiment& experiment, const ExperimentModel& 
         if (written) entities_.push_back(e);
     }
     // The flow rows follow the entities' rows: by economy, transaction, sector.
+    if (experiment.output.flows.empty()) return;  // the shapes cost a run to read
     const std::vector<FlowMatrix>& shapes = model.flowShapes();
     for (std::size_t x = 0; x < shapes.size(); ++x) {
         for (FlowTransaction transaction : experiment.output.flows) {

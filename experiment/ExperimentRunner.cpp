@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -204,7 +206,9 @@ public:
     {
         if (settings_.out) {
             csv_ = std::make_unique<AtomicFileWriter>(*settings_.out, true);  // large, written once
-            if (!csv_->write(layout.csvHeader(grid, delta))) return csv_->commit();
+            const std::string header = layout.csvHeader(grid, delta);
+            headerBytes_ = header.size();
+            if (!csv_->write(header)) return csv_->commit();
         }
         try {
             if (settings_.db) {
@@ -225,9 +229,9 @@ public:
     }
 
     // Keeps a first-scenario run for the delta of later ones and makes the run's CSV text,
-    // waiting for its baseline when another thread has it yet to give. False when `stop`
-    // came first.
-    bool complete(RunRecord& record, const std::atomic<bool>& stop)
+    // waiting for its baseline when another thread has it yet to give; the text starts
+    // `lead()` bytes into its buffer (see RunText). False when `stop` came first.
+    bool complete(RunRecord& record, const std::atomic<bool>& stop, const std::function<std::size_t()>& lead)
     {
         const std::uint64_t run = record.run;
         record.silent = !plan.wanted(run);
@@ -243,6 +247,7 @@ public:
                 if (!baselines_->get(point, baseline, stop)) return false;
                 base = &baseline;
             }
+            record.csv.clear(lead());
             appendCsvRun(record.csv, grid, run, experiment_.scenarios[grid.scenarioOf(run)].name, layout,
                          record.result, base, delta);
         }
@@ -251,11 +256,13 @@ public:
     }
 
     // Writes a completed run; runs come in plan order. Nothing on success, else one line.
-    std::optional<std::string> write(const RunRecord& record, std::uint64_t position)
+    std::optional<std::string> write(RunRecord& record, std::uint64_t position)
     {
         if (!record.silent) {
             const std::string& scenario = experiment_.scenarios[grid.scenarioOf(record.run)].name;
-            if (csv_ && !csv_->write(record.csv.view())) return csv_->commit().value_or(*settings_.out + ": cannot write");
+            RunText& text = record.csv;
+            if (csv_ && !csv_->writeInPlace(text.buffer(), text.lead(), text.view().size()))
+                return csv_->commit().value_or(*settings_.out + ": cannot write");
             if (db_) db_->addRun(record.run, scenario, grid.parameterValues(record.run), record.result);
             if (settings_.summary) {
                 std::string line = "run " + std::to_string(record.run) + ", " + scenario + ":";
@@ -286,6 +293,11 @@ public:
         if (baselines_) baselines_->wake();
     }
 
+    // Where the first run's text starts in the CSV file.
+    std::size_t headerBytes() const { return headerBytes_; }
+    // Where the next byte written falls in its block of the CSV file.
+    std::size_t nextOffsetInBlock() const { return csv_ ? csv_->nextOffsetInBlock() : 0; }
+
 private:
     const Experiment& experiment_;
     const ExperimentModel& model_;
@@ -304,7 +316,10 @@ private:
     std::unique_ptr<AtomicFileWriter> csv_;
     std::unique_ptr<SqliteResults> db_;
     std::unique_ptr<BaselineStore> baselines_;
+    std::size_t headerBytes_ = 0;
 };
+
+static_assert(RunText::Alignment == AtomicFileWriter::Alignment);
 
 }  // namespace
 
@@ -336,6 +351,11 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     std::map<std::uint64_t, RunRecord> finished;  // by position in the plan
     std::vector<RunText> spareText;               // written runs' text buffers, for later runs
     std::uint64_t nextRun = job.plan.next(0), nextPosition = 0, written = 0;
+    // The runs before position `placed` have their text made; the text of `placed` will
+    // start at `placedEnd` in the file. A run whose text starts there knows where it falls
+    // in its block, and goes to the disk without a copy (see RunText).
+    std::uint64_t placed = 0, placedEnd = job.headerBytes();
+    std::set<std::uint64_t> making;  // positions whose text is being made
     std::atomic<bool> stop{false};
     std::string failure;
     std::uint64_t failedRun = 0;  // the run whose failure is reported; 0: not a run's
@@ -376,9 +396,21 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                         spareText.pop_back();
                     }
                 }
+                // Where the text will fall in its block, when the runs before it have their
+                // text made or are making it (a short wait): else 0, and the text is copied.
+                auto lead = [&] {
+                    std::unique_lock lock(mutex);
+                    making.insert(position);
+                    changed.wait(lock, [&] {
+                        return stop || placed == position
+                               || static_cast<std::uint64_t>(std::distance(making.lower_bound(placed), making.find(position)))
+                                      != position - placed;
+                    });
+                    return placed == position ? placedEnd % RunText::Alignment : 0;
+                };
                 try {
                     record.result = model.runIn(workspace.get(), job.grid.overrides(record.run), job.rows);
-                    if (!job.complete(record, stop)) return;
+                    if (!job.complete(record, stop, lead)) return;
                 } catch (const std::exception& error) {
                     fail("run " + std::to_string(record.run) + ": " + error.what(), record.run);
                     return;
@@ -386,6 +418,11 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 {
                     std::lock_guard lock(mutex);
                     finished.emplace(position, std::move(record));
+                    making.erase(position);
+                    for (auto at = finished.find(placed); at != finished.end(); at = finished.find(placed)) {
+                        placedEnd += at->second.csv.view().size();
+                        ++placed;
+                    }
                 }
                 changed.notify_all();
             }
@@ -464,7 +501,7 @@ std::optional<std::string> runExperimentDistributed(const Experiment& experiment
         record.result = std::move(answer.result);
         try {
             for (auto next = finished.find(written); next != finished.end(); next = finished.find(written)) {
-                job.complete(next->second, never);
+                job.complete(next->second, never, [&] { return job.nextOffsetInBlock(); });
                 problem = job.write(next->second, written);
                 finished.erase(next);
                 ++written;

@@ -97,7 +97,6 @@ SqliteResults::SqliteResults(const std::string& path, const ExperimentRecord& re
         sqlite3_reset(entity);
     }
     // A sector of an economy is an entity of its own, numbered after the model's.
-    const std::vector<FlowMatrix>& shapes = layout.flowShapes();
     std::map<std::pair<std::size_t, FlowSector>, std::int64_t> sectorIds;
     for (const OutputRow& row : layout.rows()) {
         if (!row.flow) {
@@ -107,7 +106,7 @@ SqliteResults::SqliteResults(const std::string& path, const ExperimentRecord& re
         auto [it, added] = sectorIds.emplace(std::pair{row.economy, row.sector}, next);
         if (added) {
             sqlite3_bind_int64(entity, 1, next++);
-            sqlite3_bind_text(entity, 2, shapes.at(row.economy).economy.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(entity, 2, layout.flowShapes().at(row.economy).economy.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(entity, 3, std::string(flowSectorName(row.sector)).c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(entity, 4, FlowSectorKind, -1, SQLITE_STATIC);
             check(sqlite3_step(entity), "write");

@@ -100,11 +100,12 @@ std::size_t ModelRun::entityCount() const
     return model_->tables().entities.size();
 }
 
-EntityResults ModelRun::entity(std::size_t index) const
+namespace {
+
+EntityResults entityResults(const CompiledTables& t, const RunState& run, std::size_t index, bool values)
 {
-    const CompiledTables& t = model_->tables();
     const CompiledEntity& e = t.entities.at(index);
-    const std::size_t n = static_cast<std::size_t>(state_->n);
+    const std::size_t n = static_cast<std::size_t>(run.n);
     EntityResults results;
     results.kind = e.kind;
     results.government = t.entityInfo[index].government;
@@ -116,17 +117,31 @@ EntityResults ModelRun::entity(std::size_t index) const
         SeriesResult& r = results.series.emplace_back();
         r.name = s.name;
         r.label = s.kindSeries ? std::string_view(s.name) : std::string_view(s.label);
+        if (!values) continue;
         r.values.resize(length);
-        finalValues(*state_, s, length, r.values.data());
+        finalValues(run, s, length, r.values.data());
     }
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
         SeriesResult& r = results.flows.emplace_back();
         r.name = t.linkInfo[j].name;
         r.label = t.linkInfo[j].name;
+        if (!values) continue;
         r.values.resize(n);
-        for (std::size_t k = 0; k < n; ++k) r.values[k] = state_->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
+        for (std::size_t k = 0; k < n; ++k) r.values[k] = run.valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
     }
     return results;
+}
+
+}  // namespace
+
+EntityResults ModelRun::entity(std::size_t index) const
+{
+    return entityResults(model_->tables(), *state_, index, true);
+}
+
+EntityResults ModelRun::entityNames(std::size_t index) const
+{
+    return entityResults(model_->tables(), *state_, index, false);
 }
 
 std::optional<std::size_t> ModelRun::findEntity(const EntityName& name) const

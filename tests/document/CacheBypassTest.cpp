@@ -5,8 +5,11 @@
 #include "AtomicFileWriter.h"
 #include "DocumentTestSupport.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,37 @@ std::string writeInPieces(const std::string& path, const std::string& content, c
     return failure ? *failure : std::string();
 }
 
+// Writes `content` in pieces of the given sizes, each laid out in an aligned buffer as a
+// caller of writeInPlace does: every other piece where the writer's next byte falls in its
+// block, the rest off it (copied, then), and now and then a plain write between.
+std::string writeInPlacePieces(const std::string& path, const std::string& content,
+                               const std::vector<std::size_t>& pieces)
+{
+    constexpr std::size_t block = AtomicFileWriter::Alignment;
+    AtomicFileWriter file(path, true);
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < content.size(); ++k) {
+        const std::size_t take = std::min(pieces[k % pieces.size()], content.size() - at);
+        const std::string_view piece = std::string_view(content).substr(at, take);
+        bool ok = true;
+        if (k % 5 == 4) {
+            ok = file.write(piece);
+        } else {
+            const std::size_t lead = k % 2 == 0 ? file.nextOffsetInBlock() : (file.nextOffsetInBlock() + 1) % block;
+            std::unique_ptr<char, void (*)(char*)> buffer(
+                static_cast<char*>(std::aligned_alloc(block, (lead + take) / block * block + block)),
+                [](char* p) { std::free(p); });
+            std::memset(buffer.get(), '#', lead);  // the writer's to overwrite
+            std::memcpy(buffer.get() + lead, piece.data(), take);
+            ok = file.writeInPlace(buffer.get(), lead, take);
+        }
+        if (!ok) break;
+        at += take;
+    }
+    auto failure = file.commit();
+    return failure ? *failure : std::string();
+}
+
 std::size_t entriesIn(const std::string& directory)
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
@@ -68,6 +102,28 @@ TEST(CacheBypass, theFileHoldsExactlyWhatWasWrittenWhateverTheSizes)
             EXPECT_EQ(entriesIn(dir), 1u) << "no temporary left";
         }
     }
+}
+
+// Pieces laid out to go from their own buffers, lined up with the file's blocks or not.
+TEST(CacheBypass, piecesWrittenInPlaceGiveTheSameBytes)
+{
+    const std::string dir = doctest::scratchDirectory("cache-bypass-in-place");
+    const std::vector<std::vector<std::size_t>> piecings = {{100, 5000000}, {4096}, {1, 4095, 12289}, {9000001, 7}};
+    const std::vector<std::string> folders = {dir, "/dev/shm/brennic-in-place-" + std::to_string(::getpid())};
+    for (const std::string& folder : folders) {
+        if (!fs::is_directory(fs::path(folder).parent_path())) continue;
+        fs::create_directories(folder);
+        unsigned seed = 11;
+        for (const std::vector<std::size_t>& pieces : piecings) {
+            const std::string content = pattern(3 * (8u << 20) / 2 + seed, seed);
+            ++seed;
+            const std::string path = folder + "/out.csv";
+            ASSERT_EQ(writeInPlacePieces(path, content, pieces), "") << folder;
+            EXPECT_TRUE(readText(path) == content) << folder << ", pieces of " << pieces.front();
+            EXPECT_EQ(entriesIn(folder), 1u) << "no temporary left";
+        }
+    }
+    fs::remove_all(folders.back());
 }
 
 TEST(CacheBypass, aReplacedFileKeepsItsModeAndAnUncommittedWriterLeavesItAlone)

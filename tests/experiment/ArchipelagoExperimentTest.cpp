@@ -4,6 +4,7 @@
 #include "ExperimentRunner.h"
 #include "ExperimentTestSupport.h"
 #include "FlowsText.h"
+#include "ModelRun.h"
 #include "MoneyFlows.h"
 #include "NumberFormat.h"
 
@@ -87,6 +88,29 @@ TEST(ArchipelagoExperiment, aRunWithTheModelsOwnValuesIsThePlainRun)
         ++compared;
     }
     EXPECT_EQ(compared, rows.size());
+}
+
+// The model lists the series without running; a finished run must have exactly those.
+TEST(ArchipelagoExperiment, theModelListsEverySeriesAndFlowAFinishedRunHas)
+{
+    std::string failure;
+    const auto model = loadExperimentModel(Archipelago, failure);
+    ASSERT_TRUE(model) << failure;
+    CBrennicDoc document;
+    document.onNewDocument();
+    ASSERT_TRUE(document.open(Archipelago).ok);
+    ModelRun run(document.compiledModel());
+    run.run();
+    ASSERT_EQ(model->entities().size(), run.entityCount());
+    for (std::size_t e = 0; e < run.entityCount(); ++e) {
+        const EntityResults results = run.entity(e);
+        std::set<std::string> names;
+        for (const SeriesResult& series : results.series) names.emplace(series.name);
+        for (const SeriesResult& flow : results.flows) names.emplace(flow.name);
+        const ModelEntity& listed = model->entities()[e];
+        EXPECT_EQ(listed.name.name, results.name);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), listed.series) << results.name;
+    }
 }
 
 TEST(ArchipelagoExperiment, aShockChangesNothingBeforeItsWindowAndACarriedRateComesBackAfterIt)
