@@ -55,7 +55,7 @@ bool CBrennicDoc::onNewDocument()
     return true;
 }
 
-CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver* observer)
+CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver* observer, bool firstRun)
 {
     auto refuse = [&](const std::string& reason) { return OpenOutcome{false, path + ": " + reason}; };
     TalvorEconomy loaded;
@@ -84,7 +84,7 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
     bool runFailed = false;
     try {
         ProgressScope scope(loaded, observer);
-        loaded.runSimulation();
+        if (firstRun) loaded.runSimulation();
     } catch (const RunCancelled&) {
         return OpenOutcome{false, {}, true};
     } catch (const std::exception&) {

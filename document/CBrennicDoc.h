@@ -27,7 +27,9 @@ public:
     // Open on a path (the file dialog is the shell's): extension, parse, read, resolve,
     // run. A file that cannot be read, or a load cancelled by the observer, leaves the
     // previous model and path untouched; a first run that fails keeps what was read.
-    OpenOutcome open(const std::string& path, LoadObserver* observer = nullptr);
+    // Without `firstRun` the model is read and set up but not run: for a caller that makes
+    // its own runs of the compiled model, and reports their failures itself.
+    OpenOutcome open(const std::string& path, LoadObserver* observer = nullptr, bool firstRun = true);
 
     // The reduced XML picture of the model that Save and Save As write.
     std::optional<std::string> save(const std::string& path) const;

@@ -17,14 +17,14 @@ public:
     std::optional<std::string> load(const std::string& path)
     {
         document_.onNewDocument();
-        CBrennicDoc::OpenOutcome outcome = document_.open(path);
+        // Read and set up, not run: the runs are the experiment's, each failing as itself.
+        CBrennicDoc::OpenOutcome outcome = document_.open(path, nullptr, false);
         if (!outcome.ok) return outcome.message;
-        // The document compiled its model for its own first run; the runs share that one.
+        // The document compiled its model as it set it up; the runs share that one.
         compiled_ = document_.compiledModel();
-        // Which series an entity has does not depend on a run: a run that never starts names them.
-        const ModelRun names(compiled_);
-        for (std::size_t e = 0; e < names.entityCount(); ++e) {
-            const EntityResults results = names.entityNames(e);
+        // Which series an entity has is known before any run.
+        for (std::size_t e = 0; e < compiled_->entityCount(); ++e) {
+            const EntityResults results = ModelRun::entityNames(*compiled_, e);
             ModelEntity& entity = entities_.emplace_back();
             entity.kind = results.kind;
             entity.name = {results.kind == EntityKind::Government ? std::string() : std::string(results.government),

@@ -102,10 +102,10 @@ std::size_t ModelRun::entityCount() const
 
 namespace {
 
-EntityResults entityResults(const CompiledTables& t, const RunState& run, std::size_t index, bool values)
+// With no run, the names only.
+EntityResults entityResults(const CompiledTables& t, std::size_t n, const RunState* run, std::size_t index)
 {
     const CompiledEntity& e = t.entities.at(index);
-    const std::size_t n = static_cast<std::size_t>(run.n);
     EntityResults results;
     results.kind = e.kind;
     results.government = t.entityInfo[index].government;
@@ -117,17 +117,17 @@ EntityResults entityResults(const CompiledTables& t, const RunState& run, std::s
         SeriesResult& r = results.series.emplace_back();
         r.name = s.name;
         r.label = s.kindSeries ? std::string_view(s.name) : std::string_view(s.label);
-        if (!values) continue;
+        if (run == nullptr) continue;
         r.values.resize(length);
-        finalValues(run, s, length, r.values.data());
+        finalValues(*run, s, length, r.values.data());
     }
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
         SeriesResult& r = results.flows.emplace_back();
         r.name = t.linkInfo[j].name;
         r.label = t.linkInfo[j].name;
-        if (!values) continue;
+        if (run == nullptr) continue;
         r.values.resize(n);
-        for (std::size_t k = 0; k < n; ++k) r.values[k] = run.valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
+        for (std::size_t k = 0; k < n; ++k) r.values[k] = run->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
     }
     return results;
 }
@@ -136,12 +136,12 @@ EntityResults entityResults(const CompiledTables& t, const RunState& run, std::s
 
 EntityResults ModelRun::entity(std::size_t index) const
 {
-    return entityResults(model_->tables(), *state_, index, true);
+    return entityResults(model_->tables(), static_cast<std::size_t>(state_->n), state_.get(), index);
 }
 
-EntityResults ModelRun::entityNames(std::size_t index) const
+EntityResults ModelRun::entityNames(const CompiledModel& model, std::size_t index)
 {
-    return entityResults(model_->tables(), *state_, index, false);
+    return entityResults(model.tables(), static_cast<std::size_t>(model.periodCount()), nullptr, index);
 }
 
 std::optional<std::size_t> ModelRun::findEntity(const EntityName& name) const

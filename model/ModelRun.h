@@ -87,9 +87,9 @@ public:
 
     std::size_t entityCount() const;
     EntityResults entity(std::size_t index) const;  // index in export order
-    // What entity() gives without the values (each left empty): which series and flows the
-    // entity has, the same before and after the run.
-    EntityResults entityNames(std::size_t index) const;
+    // What entity() gives a run without overrides, without the values (each left empty):
+    // which series and flows the entity has, known before any run.
+    static EntityResults entityNames(const CompiledModel& model, std::size_t index);
     // An entity's index in export order, if the model has it.
     std::optional<std::size_t> findEntity(const EntityName& name) const;
     // One series' values (a link flow when no series has the name); empty when neither.
