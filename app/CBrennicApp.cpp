@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
@@ -46,6 +47,20 @@ void describeCommandLine(QCommandLineParser& parser)
     parser.addPositionalArgument(QStringLiteral("model"), QStringLiteral("Model file to open, or experiment file to run."), QStringLiteral("[file]"));
     parser.addOption(timeGraphOption);
     parser.addOption(screenshotOption);
+}
+
+// The widgets as they are drawn, with the view's frame where it shows: the view draws in
+// a window of its own, which the widgets' picture leaves out.
+QImage windowPicture(CMainFrame& frame)
+{
+    QImage picture = frame.grab().toImage();
+    CBrennicView& view = *frame.view();
+    const QImage shown = view.grabFramebuffer();
+    if (!shown.isNull() && view.isVisible()) {
+        QPainter painter(&picture);
+        painter.drawImage(QRect(view.mapTo(&frame, QPoint(0, 0)), view.size()), shown);
+    }
+    return picture;
 }
 
 }  // namespace
@@ -122,10 +137,10 @@ void CBrennicApp::scheduleScreenshot(const QString& path)
 {
     // After the first frame has been drawn, with a little time for the window to settle.
     QObject::connect(
-        frame_->view(), &QOpenGLWidget::frameSwapped, frame_.get(),
+        frame_->view(), &CBrennicView::frameSwapped, frame_.get(),
         [this, path] {
             QTimer::singleShot(300, frame_.get(), [this, path] {
-                QImage picture = frame_->grab().toImage();
+                QImage picture = windowPicture(*frame_);
                 picture.setText(QStringLiteral("Software"), QString::fromStdString(brennicVersionText()));
                 const bool saved = picture.save(path);
                 if (!saved)

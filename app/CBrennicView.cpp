@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLWindow>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cstdio>
@@ -32,22 +34,58 @@ QSurfaceFormat CBrennicView::surfaceFormat()
     return format;
 }
 
+// Draws through the view and passes its input on: it takes none, so that the pointer and
+// the keyboard focus stay with the widgets.
+class CBrennicView::Surface : public QOpenGLWindow {
+public:
+    explicit Surface(CBrennicView& view) : view_(view)
+    {
+        setFormat(surfaceFormat());
+        setFlag(Qt::WindowTransparentForInput);
+        connect(this, &QOpenGLWindow::frameSwapped, &view, &CBrennicView::frameSwapped);
+    }
+
+    bool framePosted = false;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            framePosted = false;
+        return QOpenGLWindow::event(event);
+    }
+    void initializeGL() override { view_.initializeGL(); }
+    void paintGL() override { view_.paintGL(); }
+
+private:
+    CBrennicView& view_;
+};
+
 CBrennicView::CBrennicView(CBrennicDoc& document, QWidget* parent)
-    : QOpenGLWidget(parent), document_(document), binding_(*this), logic_(&keys_)
+    : QWidget(parent), document_(document), surface_(new Surface(*this)), binding_(*surface_), logic_(&keys_)
 {
     setObjectName(QStringLiteral("BrennicView"));
-    setFormat(surfaceFormat());
+    container_ = QWidget::createWindowContainer(surface_, this);
+    container_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container_->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container_);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(64, 64);
     frameLog_ = !qEnvironmentVariableIsEmpty("BRENNIC_FRAME_LOG");
     if (frameLog_)
-        connect(this, &QOpenGLWidget::frameSwapped, this, &CBrennicView::logFrame);
+        connect(this, &CBrennicView::frameSwapped, this, &CBrennicView::logFrame);
 }
 
 CBrennicView::~CBrennicView()
 {
     releaseGl();
+    // The surface goes while this view, which it draws and releases through, still exists.
+    if (QOpenGLContext* gl = context())
+        disconnect(gl, nullptr, this, nullptr);
+    delete container_;
 }
 
 bool CBrennicView::showsTimeGraph() const
@@ -65,14 +103,31 @@ void CBrennicView::showTimeGraph()
     logic_.onViewTimeGraph();
 }
 
+void CBrennicView::update()
+{
+    surface_->update();
+    // The window's own request waits for a timer; the frame is drawn at the next pass of the
+    // event loop instead, as a widget's would be. Requests until then make one frame.
+    if (surface_->isExposed() && !surface_->framePosted) {
+        surface_->framePosted = true;
+        QCoreApplication::postEvent(surface_, new QEvent(QEvent::UpdateRequest));
+    }
+}
+
+QOpenGLContext* CBrennicView::context() const
+{
+    return surface_->context();
+}
+
+// What the surface draws: its size in pixels, which the layout keeps the widget's.
 int CBrennicView::pixelWidth() const
 {
-    return static_cast<int>(width() * devicePixelRatioF());
+    return static_cast<int>(surface_->width() * surface_->devicePixelRatio());
 }
 
 int CBrennicView::pixelHeight() const
 {
-    return static_cast<int>(height() * devicePixelRatioF());
+    return static_cast<int>(surface_->height() * surface_->devicePixelRatio());
 }
 
 // The font lists live in the context, so they go while it still exists.
@@ -80,9 +135,9 @@ void CBrennicView::releaseGl()
 {
     if (!context())
         return;
-    makeCurrent();
+    surface_->makeCurrent();
     logic_.renderer.release();
-    doneCurrent();
+    surface_->doneCurrent();
 }
 
 void CBrennicView::initializeGL()
@@ -91,20 +146,47 @@ void CBrennicView::initializeGL()
     logic_.initialise(binding_, pixelWidth(), pixelHeight());
 }
 
-void CBrennicView::paintGL()
+bool CBrennicView::drawFrame()
 {
     const int w = std::max(pixelWidth(), 1);
     const int h = std::max(pixelHeight(), 1);
+    logic_.pixelRatio = surface_->devicePixelRatio();
+    if (!logic_.draw(&document_, w, h, w, h))
+        return false;
+    makeOpaque();
+    return true;
+}
+
+void CBrennicView::paintGL()
+{
     if (frameLog_)
         paintStarted_.start();
-    logic_.pixelRatio = devicePixelRatioF();
-    if (logic_.draw(&document_, w, h, w, h))
-        makeOpaque();
+    drawFrame();
     if (frameLog_) {
         // Finished, so the time is the drawing's and not only its queueing.
         context()->functions()->glFinish();
         drawMs_ = paintStarted_.nsecsElapsed() / 1e6;
     }
+}
+
+QImage CBrennicView::grabFramebuffer()
+{
+    if (!surface_->isValid())
+        return {};
+    surface_->makeCurrent();
+    // Drawn again and read before any swap, after which the back buffer's content is
+    // undefined; what is on screen stays as it is.
+    QImage picture;
+    if (drawFrame()) {
+        picture = QImage(std::max(pixelWidth(), 1), std::max(pixelHeight(), 1), QImage::Format_RGBA8888);
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl->glReadPixels(0, 0, picture.width(), picture.height(), GL_RGBA, GL_UNSIGNED_BYTE, picture.bits());
+        // GL's rows run from the bottom up.
+        picture = picture.mirrored().convertToFormat(QImage::Format_RGB32);
+    }
+    surface_->doneCurrent();
+    return picture;
 }
 
 void CBrennicView::logFrame()
@@ -133,7 +215,7 @@ void CBrennicView::mousePressEvent(QMouseEvent* event)
     clickPending_ = event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton;
     pressedAt_ = event->position();
     logic_.onButton();
-    QOpenGLWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
     update();
 }
 
@@ -143,14 +225,14 @@ void CBrennicView::mouseReleaseEvent(QMouseEvent* event)
         pickAt(event->position());
     clickPending_ = false;
     logic_.onButton();
-    QOpenGLWidget::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
     update();
 }
 
 void CBrennicView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     logic_.onButton();
-    QOpenGLWidget::mouseDoubleClickEvent(event);
+    QWidget::mouseDoubleClickEvent(event);
     update();
 }
 
@@ -164,7 +246,7 @@ void CBrennicView::mouseMoveEvent(QMouseEvent* event)
                      buttons.testFlag(Qt::MiddleButton));
     if (showsTimeGraph())
         emit pointerReading(readingAt(event->position()));
-    QOpenGLWidget::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
     update();
 }
 
@@ -205,7 +287,7 @@ void CBrennicView::wheelEvent(QWheelEvent* event)
 {
     if (logic_.wheel(event->angleDelta().y()))
         update();
-    QOpenGLWidget::wheelEvent(event);
+    QWidget::wheelEvent(event);
 }
 
 void CBrennicView::contextMenuEvent(QContextMenuEvent* event)
@@ -219,7 +301,7 @@ void CBrennicView::contextMenuEvent(QContextMenuEvent* event)
 void CBrennicView::keyPressEvent(QKeyEvent* event)
 {
     if (!KeyboardMenus::asksForMenu(event)) {
-        QOpenGLWidget::keyPressEvent(event);
+        QWidget::keyPressEvent(event);
         return;
     }
     showKeyboardMenu();

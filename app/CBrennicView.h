@@ -6,15 +6,23 @@
 #include "RunOverrides.h"
 
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QSurfaceFormat>
+#include <QWidget>
 
 class CBrennicDoc;
 class QMenu;
+class QOpenGLContext;
 
 // The document's one view: an OpenGL window showing the relationship diagram or the
 // time graph. Paint, mouse and wheel go to the view logic; every mouse message it handles
 // repaints.
-class CBrennicView : public QOpenGLWidget {
+//
+// The frames are drawn by a native OpenGL window inside this widget, straight into its
+// own surface: a frame drawn in a widget is composed with the whole main window into
+// another surface first, which on a software renderer costs more than many frames.
+// That window takes no input; mouse and keys come to this widget as to any other.
+class CBrennicView : public QWidget {
     Q_OBJECT
 public:
     // OpenGL 2.1 compatibility, 24-bit colour, 16-bit depth, double buffered.
@@ -33,6 +41,13 @@ public:
     void setEditMenu(QMenu* menu) { editMenu_ = menu; }
     QMenu* editMenu() const { return editMenu_; }
 
+    // Asks for a frame; requests until it is drawn make one frame.
+    void update();
+    // The view's frame as it would be drawn now; null before the view was first shown.
+    QImage grabFramebuffer();
+    // The context the view draws with; none before the view was first shown.
+    QOpenGLContext* context() const;
+
     // Zooms and pans the time graph so that its whole grid fills the view.
     void fitTimeGraph();
     // What the time graph shows nearest to widget position at: entity, series, year and
@@ -40,14 +55,14 @@ public:
     QString readingAt(const QPointF& at) const;
 
 signals:
+    // A frame is on screen.
+    void frameSwapped();
     // The reading under the pointer changed while the time graph is shown.
     void pointerReading(const QString& text);
     // A left click, without dragging, on an entity's square in the diagram.
     void entityClicked(const EntityName& entity);
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -57,6 +72,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class Surface;
+
+    void initializeGL();
+    void paintGL();
+    // One frame into the current back buffer; false when nothing could be drawn.
+    bool drawFrame();
     int pixelWidth() const;
     int pixelHeight() const;
     void releaseGl();
@@ -66,6 +87,9 @@ private:
     void pickAt(const QPointF& at);
 
     CBrennicDoc& document_;
+    Surface* surface_;
+    // Holds the surface and owns it.
+    QWidget* container_ = nullptr;
     QtKeyState keys_;
     QtContextBinding binding_;
     BrennicViewLogic logic_;

@@ -2,9 +2,9 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 
-QtContextBinding::QtContextBinding(QOpenGLWidget& widget) : widget_(widget) {}
+QtContextBinding::QtContextBinding(QOpenGLWindow& window) : window_(window) {}
 
 bool QtContextBinding::fail(std::string why)
 {
@@ -14,7 +14,7 @@ bool QtContextBinding::fail(std::string why)
 
 bool QtContextBinding::choosePixelFormat(const PixelFormat& format)
 {
-    const QSurfaceFormat actual = widget_.format();
+    const QSurfaceFormat actual = window_.format();
     if (actual.depthBufferSize() >= 0 && actual.depthBufferSize() < format.depthBits)
         return fail("the window offers a depth buffer of " + std::to_string(actual.depthBufferSize()) + " bits");
     error_.clear();
@@ -23,7 +23,7 @@ bool QtContextBinding::choosePixelFormat(const PixelFormat& format)
 
 bool QtContextBinding::create(int, int)
 {
-    if (!widget_.context() || !widget_.isValid())
+    if (!window_.context() || !window_.isValid())
         return fail("the window has no OpenGL context");
     error_.clear();
     return true;
@@ -31,26 +31,26 @@ bool QtContextBinding::create(int, int)
 
 bool QtContextBinding::makeCurrent()
 {
-    if (!widget_.isValid())
+    if (!window_.isValid())
         return fail("the window has no OpenGL context");
-    widget_.makeCurrent();
+    window_.makeCurrent();
     return true;
 }
 
 void QtContextBinding::swap()
 {
-    if (QOpenGLContext* context = widget_.context())
+    if (QOpenGLContext* context = window_.context())
         context->functions()->glFlush();
 }
 
 int QtContextBinding::width() const
 {
-    return static_cast<int>(widget_.width() * widget_.devicePixelRatioF());
+    return static_cast<int>(window_.width() * window_.devicePixelRatio());
 }
 
 int QtContextBinding::height() const
 {
-    return static_cast<int>(widget_.height() * widget_.devicePixelRatioF());
+    return static_cast<int>(window_.height() * window_.devicePixelRatio());
 }
 
 std::string QtContextBinding::error() const

@@ -2,13 +2,13 @@
 
 #include "ContextBinding.h"
 
-class QOpenGLWidget;
+class QOpenGLWindow;
 
-// The renderer's context binding over a QOpenGLWidget. The widget owns the context and
-// its framebuffer and shows each frame itself, so swap only flushes.
+// The renderer's context binding over a QOpenGLWindow. The window owns the context and
+// shows each frame itself, so swap only flushes.
 class QtContextBinding : public ContextBinding {
 public:
-    explicit QtContextBinding(QOpenGLWidget& widget);
+    explicit QtContextBinding(QOpenGLWindow& window);
 
     // The format must be set on the widget before it is shown; this checks the result.
     bool choosePixelFormat(const PixelFormat& format) override;
@@ -22,6 +22,6 @@ public:
 private:
     bool fail(std::string why);
 
-    QOpenGLWidget& widget_;
+    QOpenGLWindow& window_;
     std::string error_;
 };

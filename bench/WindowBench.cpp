@@ -1,6 +1,7 @@
 // Repaints of the desktop window beside the same frames drawn headless, over generated
 // models: the diagram while orbiting and the time graph with every "Balance" shown. Run
 // under a virtual X server: xvfb-run -a build/bench/brennic_window_bench
+// `brennic_window_bench ENTITIES...` takes other model sizes;
 // `--headless [ENTITIES]` times only the headless frames (no window, no X server needed),
 // for profiling the drawing itself.
 #include "CBrennicApp.h"
@@ -27,6 +28,7 @@
 #include <string>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -55,7 +57,7 @@ Figure windowFrames(CBrennicView& view, const std::function<void(int)>& before)
     for (int f = 0; f <= Frames; ++f) {
         before(f);
         QEventLoop wait;
-        QObject::connect(&view, &QOpenGLWidget::frameSwapped, &wait, &QEventLoop::quit);
+        QObject::connect(&view, &CBrennicView::frameSwapped, &wait, &QEventLoop::quit);
         QTimer::singleShot(60000, &wait, &QEventLoop::quit);
         QElapsedTimer clock;
         clock.start();
@@ -128,8 +130,11 @@ int main(int argc, char** argv)
     }
     CBrennicApp::setDefaultSurfaceFormat();
     QApplication app(argc, argv);
+    std::vector<int> sizes;
+    for (int k = 1; k < argc; ++k) sizes.push_back(std::atoi(argv[k]));
+    if (sizes.empty()) sizes = {3000, 10000};
     QTemporaryDir dir;
-    for (int entities : {3000, 10000}) {
+    for (int entities : sizes) {
         const std::string path = dir.filePath(QStringLiteral("model-%1.xml").arg(entities)).toStdString();
         std::ofstream(path) << generateModelXml({entities, 100, 1});
         CBrennicDoc doc;

@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -21,6 +22,10 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#if BRENNIC_TEST_WITH_X11
+#include <X11/Xlib.h>
+#endif
 
 namespace {
 
@@ -176,6 +181,18 @@ private slots:
         QCOMPARE(shell.frame->messagePane()->text(), expected);
         QTest::mouseMove(&view, QPoint(2, 2));
         QCOMPARE(shell.frame->messagePane()->text(), QStringLiteral("Ready"));
+
+#if BRENNIC_TEST_WITH_X11
+        // The X server's own pointer, moved over the drawing, reaches the view through the
+        // window the frames are drawn in.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (Display* d = x11 ? x11->display() : nullptr) {
+            const QPoint global = view.mapToGlobal(at);
+            XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, global.x(), global.y());
+            XSync(d, False);
+            QTRY_COMPARE(shell.frame->messagePane()->text(), expected);
+        }
+#endif
     }
 
     void exportPictureWritesTheViewsPixelsAtItsSizeOrAnotherAndTheChart()
