@@ -113,6 +113,7 @@ void CFileView::clear()
 void CFileView::fillEntityTree(CBrennicDoc& document)
 {
     clear();
+    economy_ = &document;
     // Built whole before the tree takes it: one insertion instead of one per item.
     QList<QTreeWidgetItem*> entities;
     for (auto& [name, government] : document.governments)
@@ -150,7 +151,7 @@ void CFileView::toggleVisible()
     if (TalvorEntity* entity = entityOf(item))
         entity->Visible = checked;
     else if (TalvorEntityDataTimeSeries* series = seriesOf(item))
-        series->Visible = checked;
+        economy_->showSeries(*series, checked);
 }
 
 void CFileView::showTickedSeries()
@@ -162,7 +163,7 @@ void CFileView::showTickedSeries()
         for (int k = 0; k < top->childCount(); ++k) {
             const QTreeWidgetItem* child = top->child(k);
             if (TalvorEntityDataTimeSeries* series = seriesOf(child))
-                series->Visible = child->checkState(0) == Qt::Checked;
+                economy_->showSeries(*series, child->checkState(0) == Qt::Checked);
         }
     }
 }

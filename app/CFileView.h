@@ -10,6 +10,7 @@ class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
 class TalvorEntity;
+class TalvorEconomy;
 class TalvorEntityDataTimeSeries;
 
 // The "File View" pane: every entity of the model with its series and link flows, each
@@ -49,6 +50,8 @@ private:
     void showExplorerMenu(const QPoint& globalPos, bool fromKeyboard);
 
     MessageBoxes& messages_;
+    // The model the items point into; showing a series needs its scale.
+    TalvorEconomy* economy_ = nullptr;
     // Drawn once and shared by every item: a large model has hundreds of thousands.
     QIcon entityIcon_;
     QIcon seriesIcon_;

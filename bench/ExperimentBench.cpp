@@ -1,8 +1,10 @@
 // Experiments end to end: brennic-cli experiment over a generated 1,000-entity, 100-year
 // model, a sweep of N runs written as CSV, with --jobs 1 and 2. Prints the runs per
 // second, the entity-periods per second per job including writing, the processor time
-// (user and system) per run, which says more than the wall clock on a busy machine, and
-// the peak memory of each, and whether the two files are the same bytes.
+// (user and system) per run, which says more than the wall clock on a busy machine, the
+// rate at which the CSV went to the disk, the peak memory of each, and whether the two
+// files are the same bytes. A last row writes to /dev/null: where --jobs 2 is much faster
+// there than into a file, the disk, not the processors, set the pace.
 #include "ModelGenerator.h"
 
 #include <chrono>
@@ -85,11 +87,17 @@ int main(int argc, char** argv)
             << 0.001 * count << "\" Step=\"0.001\"/>\n</Experiment>\n";
     }
     std::printf("%d runs of a %d-entity, %d-year model, Balance of every entity as CSV\n", runs, entities, years);
-    std::printf("%-6s %-5s %8s %8s %8s %8s %10s %22s %9s\n", "runs", "jobs", "seconds", "user s", "sys s", "runs/s",
-                "cpu ms/run", "entity-periods/s/job", "peak MB");
+    std::printf("%-6s %-5s %8s %8s %8s %8s %10s %22s %9s %9s\n", "runs", "jobs", "seconds", "user s", "sys s", "runs/s",
+                "cpu ms/run", "entity-periods/s/job", "peak MB", "disk MB/s");
     fs::path first;
-    for (auto [count, jobs] : std::vector<std::pair<int, int>>{{runs, 1}, {runs, 2}, {50, 2}}) {
-        const fs::path out = folder / ("out" + std::to_string(count) + "-" + std::to_string(jobs) + ".csv");
+    struct Case {
+        int count, jobs;
+        bool discard;  // to /dev/null
+    };
+    for (const Case& c : std::vector<Case>{{runs, 1, false}, {runs, 2, false}, {50, 2, false}, {runs, 2, true}}) {
+        const auto [count, jobs, discard] = c;
+        const fs::path out = discard ? fs::path("/dev/null")
+                                     : folder / ("out" + std::to_string(count) + "-" + std::to_string(jobs) + ".csv");
         const Measure m = runCli({"experiment", (folder / ("study" + std::to_string(count) + ".xml")).string(),
                                   "--out", out.string(), "--jobs", std::to_string(jobs), "--quiet"});
         if (!m.ok) {
@@ -97,9 +105,12 @@ int main(int argc, char** argv)
             return 1;
         }
         const double perJob = static_cast<double>(count) * entities * years / m.seconds / jobs;
-        std::printf("%-6d %-5d %8.2f %8.2f %8.2f %8.1f %10.1f %22.3g %9.1f\n", count, jobs, m.seconds, m.userSeconds,
+        char disk[32] = "(null)";
+        if (!discard) std::snprintf(disk, sizeof disk, "%.0f", static_cast<double>(fs::file_size(out)) / 1e6 / m.seconds);
+        std::printf("%-6d %-5d %8.2f %8.2f %8.2f %8.1f %10.1f %22.3g %9.1f %9s\n", count, jobs, m.seconds, m.userSeconds,
                     m.systemSeconds, count / m.seconds, 1000 * (m.userSeconds + m.systemSeconds) / count, perJob,
-                    static_cast<double>(m.peakKb) / 1024);
+                    static_cast<double>(m.peakKb) / 1024, disk);
+        if (discard) continue;
         if (count == runs && first.empty()) {
             first = out;
             continue;

@@ -20,10 +20,21 @@ ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides over
 
 void ModelRun::restart(RunOverrides overrides)
 {
-    if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
-    auto fresh = std::make_unique<RunState>(model_->tables(), overrides, std::move(state_->memory));
+    restart(model_, std::move(overrides));
+}
+
+void ModelRun::restart(std::shared_ptr<const CompiledModel> model, RunOverrides overrides)
+{
+    if (auto refused = checkOverrides(*model, overrides)) throw RunOverridesRefused(*refused);
+    auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory));
+    model_ = std::move(model);
     state_ = std::move(fresh);
     setUpRows(*state_, overrides);
+}
+
+std::size_t ModelRun::memoryBytes() const
+{
+    return state_->memory.size();
 }
 
 ModelRun::~ModelRun() = default;
@@ -116,7 +127,7 @@ EntityResults entityResults(const CompiledTables& t, std::size_t n, const RunSta
         r.label = t.linkInfo[j].name;
         if (run == nullptr) continue;
         r.values.resize(n);
-        for (std::size_t k = 0; k < n; ++k) r.values[k] = run->at(t.links[j].flowColumn, k);
+        for (std::size_t k = 0; k < n; ++k) r.values[k] = run->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
     }
     return results;
 }
@@ -165,7 +176,7 @@ std::vector<double> ModelRun::series(std::size_t entity, std::string_view name) 
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
         if (t.linkInfo[j].name != name) continue;
         std::vector<double> values(n);
-        for (std::size_t k = 0; k < n; ++k) values[k] = state_->at(t.links[j].flowColumn, k);
+        for (std::size_t k = 0; k < n; ++k) values[k] = state_->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
         return values;
     }
     return {};

@@ -66,6 +66,10 @@ public:
     // memory: a thread making many runs spares the system fresh pages for each. Throws as
     // the constructor does, the run then left as it was.
     void restart(RunOverrides overrides);
+    // The same for a run of another compiled model, such as the model after an edit.
+    void restart(std::shared_ptr<const CompiledModel> model, RunOverrides overrides = {});
+    // The bytes of the rows this run holds, which a restart can take over.
+    std::size_t memoryBytes() const;
 
     // Runs periods 1 to N-1 and the scaling; a run runs once.
     void run(const RunProgress& progress = {});
@@ -96,16 +100,11 @@ public:
     // The document's own run: puts every series and flow, the link amounts of the last
     // period, the time axis, the period count, the scale (MaxCash, MaxTotalCash) and the
     // products' prices into `economy`, which must be the one the model was compiled from,
-    // unchanged since. A finished run also puts in each series' scaled values for drawing
-    // where the series has their room already; rescaleWhereLeft does the rest, once the
-    // run's memory is free.
+    // unchanged since. A finished run also puts in the scaled values of the visible series,
+    // the ones drawn, and empties the others'.
     void writeInto(TalvorEconomy& economy) const;
 
 private:
     std::shared_ptr<const CompiledModel> model_;
     std::unique_ptr<RunState> state_;
 };
-
-// The scaled values (values divided by the economy's MaxCash) of every series and flow
-// whose scaled values writeInto left empty.
-void rescaleWhereLeft(TalvorEconomy& economy);

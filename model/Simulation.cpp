@@ -27,35 +27,41 @@ void forEachScaledSeries(TalvorEconomy& economy, F f)
             for (auto& [name, e] : group) each(e);
 }
 
+// A 10,000-entity model of 100 periods holds about 180 MB of rows.
+constexpr std::size_t MaxSpareRunBytes = std::size_t{512} << 20;
+
 }  // namespace
 
-void rescaleWhereLeft(TalvorEconomy& economy)
+void TalvorEconomy::showSeries(TalvorEntityDataTimeSeries& series, bool visible)
 {
-    const double scale = economy.MaxCash;
-    forEachScaledSeries(economy, [scale](TalvorEntityDataTimeSeries& series) {
-        if (series.ScaledValues.size() != series.Values.size()) series.rescale(scale);
-    });
+    series.Visible = visible;
+    if (visible)
+        series.rescale(MaxCash);
+    else
+        series.ScaledValues.clear();
 }
 
 void TalvorEconomy::runSimulation()
 {
     // A run that stops in its periods has changed nothing yet: the series, their scaled
     // values and the scale stay those of the run before.
-    auto run = std::make_unique<ModelRun>(compiledModel());
+    std::shared_ptr<ModelRun> run = std::move(spareRun_);
+    if (run)
+        run->restart(compiledModel());
+    else
+        run = std::make_shared<ModelRun>(compiledModel());
     run->run([this](int32_t i, int32_t n) {
         if (progress) progress(i, n);
         return true;
     });
     try {
         run->writeInto(*this);
-        // The run's rows are freed before the scaled values take their memory.
-        run.reset();
-        rescaleWhereLeft(*this);
     } catch (...) {
         // Results half written leave no earlier run's picture to pass for theirs.
         forEachScaledSeries(*this, [](TalvorEntityDataTimeSeries& series) { series.ScaledValues.clear(); });
         throw;
     }
+    if (run->memoryBytes() <= MaxSpareRunBytes) spareRun_ = std::move(run);
 }
 
 void TalvorEconomy::setUpRun(int32_t kind, double years)

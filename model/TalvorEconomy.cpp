@@ -49,6 +49,7 @@ void TalvorEconomy::clearRegistries()
     consumers.clear();
     producers.clear();
     modelChanged();
+    spareRun_.reset();
 }
 
 void TalvorEconomy::swapModel(TalvorEconomy& other)

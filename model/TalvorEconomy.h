@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class ModelRun;
+
 // Entities by name, and by government name then name. Node-based maps: links, products
 // and secondary products point into them, so entries never move once loaded.
 using EntityRegistry = std::map<std::string, TalvorEntity>;
@@ -69,6 +71,9 @@ public:
     // The document's own run: set-up, periods 1 to N-1, scaling, results into the series.
     // Starts from the loaded state.
     void runSimulation();
+    // Shows or hides a series in the drawings. Only shown series hold scaled values:
+    // showing one divides its values by MaxCash, hiding one drops them.
+    void showSeries(TalvorEntityDataTimeSeries& series, bool visible);
     // Settings, period count and time axis for a run, and each entity's series sized for
     // it with period 0 written; the periods are left to runSimulation.
     void setUpRun(int32_t kind, double years);
@@ -76,4 +81,7 @@ public:
 private:
     bool hasLoadedState_ = false;
     std::shared_ptr<const CompiledModel> compiled_;
+    // The last run, kept so that the next one starts on its memory rather than on fresh
+    // pages the kernel must clear; only runs small beside the machine's memory are kept.
+    std::shared_ptr<ModelRun> spareRun_;
 };

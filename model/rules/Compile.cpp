@@ -304,7 +304,10 @@ private:
             for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = nextFlow++;
             std::vector<ResultSeries>& list = t_.series[ei];
             list.reserve(series.size());
-            for (auto& [name, r] : series) list.push_back(std::move(r));
+            for (auto& [name, r] : series) {
+                r.shownAfterRun = name == "Balance";
+                list.push_back(std::move(r));
+            }
         }
         // A rule that touched a series the table left out would write here, read by no one.
         const uint32_t scratch = nextFlow++;
@@ -328,6 +331,20 @@ private:
             link.investmentInputColumn = column(link.target, SeriesKey::InvestmentInput);
             link.salesCountColumn = column(link.target, SeriesKey::SalesCount);
         }
+        for (const std::vector<ResultSeries>& list : t_.series)
+            for (const ResultSeries& s : list)
+                if (s.column != NoIndex && !s.values.empty()) given(s.column, s.values);
+        for (std::size_t j = 0; j < t_.links.size(); ++j)
+            if (!t_.loadedFlows[j].empty()) given(t_.links[j].flowColumn, t_.loadedFlows[j]);
+        std::stable_sort(t_.givenColumns.begin(), t_.givenColumns.end(),
+                         [](const GivenColumn& a, const GivenColumn& b) { return a.length > b.length; });
+    }
+
+    void given(uint32_t column, const std::vector<double>& values)
+    {
+        // A series longer than any run could be is read no further than a run reaches.
+        const std::size_t length = std::min<std::size_t>(values.size(), UINT32_MAX);
+        t_.givenColumns.push_back({column, static_cast<uint32_t>(length), values.data()});
     }
 
     const TalvorEconomy& economy_;

@@ -107,6 +107,7 @@ void carryRate(RunState& run, uint32_t ei, SeriesKey key, uint32_t i)
 
 void simulatePeriod(RunState& run, uint32_t i)
 {
+    makeRowReady(run, i);
     forEveryEntity(run, i, startOfPeriod);
     forEveryEntity(run, i, purchases);
     forEveryEntity(run, i, paymentsAndPrices);

@@ -6,7 +6,11 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
+#include <cstring>
+#include <future>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists)
 {
@@ -31,7 +35,7 @@ void finalValues(const RunState& run, const ResultSeries& s, std::size_t length,
     const std::size_t n = static_cast<std::size_t>(run.n);
     for (std::size_t k = 0; k < length; ++k) {
         if (s.column != NoIndex && k < n)
-            out[k] = run.at(s.column, k);
+            out[k] = run.valueAt(s.column, k, s.values);
         else
             out[k] = k < s.values.size() ? s.values[k] : 0.0;
     }
@@ -80,68 +84,113 @@ struct Destination {
     std::size_t held;  // periods the series holds; the run's rows may be more
 };
 
+using Pair = double __attribute__((vector_size(16)));
+
+Pair loadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storePair(double* p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Eight rows of two neighbouring columns into their two series: each pair of rows gives
+// both series two values, swapped across as a 2 x 2 block.
+void copyEightRowsOfTwo(const double* const* row, uint32_t column, double* a, double* b)
+{
+    using Mask = long long __attribute__((vector_size(16)));
+    for (std::size_t j = 0; j < 8; j += 2) {
+        const Pair upper = loadPair(row[j] + column);
+        const Pair lower = loadPair(row[j + 1] + column);
+        storePair(a + j, __builtin_shuffle(upper, lower, Mask{0, 2}));
+        storePair(b + j, __builtin_shuffle(upper, lower, Mask{1, 3}));
+    }
+}
+
 void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t n)
 {
     if (to.empty()) return;
     std::sort(to.begin(), to.end(), [](const Destination& a, const Destination& b) { return a.column < b.column; });
-    for (std::size_t k = 0; k < n; ++k) {
-        const double* row = run.values + k * run.width;
-        for (const Destination& d : to)
-            if (k < d.held) d.values[k] = row[d.column];
+    // Eight rows at a time fill one cache line of each series, while the lines those rows
+    // give stay in the cache for the neighbouring columns.
+    constexpr std::size_t rowsAtOnce = 8;
+    const double* row[rowsAtOnce];
+    for (std::size_t k0 = 0; k0 < n; k0 += rowsAtOnce) {
+        const std::size_t k1 = std::min(n, k0 + rowsAtOnce);
+        for (std::size_t j = 0; j < k1 - k0; ++j) row[j] = run.values + (k0 + j) * run.width;
+        for (std::size_t d = 0; d < to.size(); ++d) {
+            const Destination& first = to[d];
+            if (k1 - k0 == rowsAtOnce && d + 1 < to.size() && to[d + 1].column == first.column + 1 && first.held >= k1 &&
+                to[d + 1].held >= k1) {
+                copyEightRowsOfTwo(row, first.column, first.values + k0, to[d + 1].values + k0);
+                ++d;
+                continue;
+            }
+            const std::size_t end = std::min(k1, first.held);
+            for (std::size_t k = k0; k < end; ++k) first.values[k] = row[k - k0][first.column];
+        }
     }
 }
 
-}  // namespace
+constexpr std::size_t batch = 8;
 
-void writeResults(const RunState& run, TalvorEconomy& economy)
+// The series and flows of entities begin to end - 1, a batch of neighbours at a time.
+void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entities, std::size_t begin, std::size_t end)
 {
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
-    std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
-    // Rows past the last period run hold what the run started with, the model's values
-    // or zeros, unless series were held at values over later periods: the set-up's
-    // results need no pass over rows that no rule has written.
-    const std::size_t rows = run.inputsHeld ? n : std::min(n, static_cast<std::size_t>(run.periodsRun) + 1);
-    auto started = [](const std::vector<double>& given, std::size_t k) { return k < given.size() ? given[k] : 0.0; };
-    constexpr std::size_t batch = 8;
+    // Rows past the last period run are not made ready: their values are what the run
+    // starts them with.
+    const std::size_t rows = std::min(n, run.rowsReady);
     std::vector<Destination> columns;
-    // A finished run's scale divides each series while its values are still in the cache,
-    // where the series has the room for its scaled values already (a run after the first);
-    // the rest are left empty for rescaleWhereLeft, once the run's memory is free.
-    auto copyBatch = [&](std::size_t end) {
+    // A finished run's scale divides the series that are drawn, the visible ones, once
+    // their values are in and still in the cache; the others hold no scaled values until
+    // they are shown.
+    std::vector<TalvorEntityDataTimeSeries*> drawn;
+    auto scaleLater = [&](TalvorEntityDataTimeSeries& series) {
+        if (!run.finished) return;
+        if (series.Visible)
+            drawn.push_back(&series);
+        else
+            series.ScaledValues.clear();
+    };
+    auto copyBatch = [&] {
         copyRows(run, columns, rows);
         columns.clear();
-        if (!run.finished) return;
-        for (std::size_t ei = end - std::min(end, batch); ei < end; ++ei) {
-            auto scale = [&](TalvorEntityDataTimeSeries& series) {
-                if (series.ScaledValues.capacity() >= series.Values.size())
-                    series.rescale(run.scale);
-                else
-                    series.ScaledValues.clear();
-            };
-            for (auto& [name, series] : entities[ei]->Data.Series) scale(series);
-            for (TalvorEntityLink& link : entities[ei]->Links) scale(link.Flow);
-        }
+        for (TalvorEntityDataTimeSeries* series : drawn) series->rescale(run.scale);
+        drawn.clear();
     };
-    for (std::size_t ei = 0; ei < entities.size(); ++ei) {
+    for (std::size_t ei = begin; ei < end; ++ei) {
         TalvorEntity& e = *entities[ei];
-        if (ei % batch == 0 && ei > 0) copyBatch(ei);
+        if ((ei - begin) % batch == 0 && ei > begin) copyBatch();
         auto known = e.Data.Series.begin();
+        // Series that an earlier run made but this one does not go back to what was loaded.
+        auto restoreUpTo = [&](const std::string* name) {
+            for (; known != e.Data.Series.end() && (!name || known->first < *name); ++known) {
+                known->second.restoreLoaded();
+                scaleLater(known->second);
+            }
+        };
         for (const ResultSeries& s : t.series[ei]) {
             bool exists = false;
             const std::size_t length = finalLength(s, n, exists);
             if (!exists) continue;
-            // Series that an earlier run made but this one does not go back to what was loaded.
-            for (; known != e.Data.Series.end() && known->first < s.name; ++known) known->second.restoreLoaded();
-            if (known == e.Data.Series.end() || known->first != s.name)
-                known = e.Data.Series.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
+            if (known == e.Data.Series.end() || known->first != s.name) {
+                restoreUpTo(&s.name);
+                if (known == e.Data.Series.end() || known->first != s.name)
+                    known = e.Data.Series.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
+            }
             TalvorEntityDataTimeSeries& series = known->second;
             ++known;
             series.Values.resize(length);
             if (s.column == NoIndex) {
                 finalValues(run, s, length, series.Values.data());
             } else {
-                for (std::size_t k = rows; k < length; ++k) series.Values[k] = started(s.values, k);
+                for (std::size_t k = rows; k < length; ++k) series.Values[k] = run.startingValue(s.column, k, s.values);
                 columns.push_back({s.column, series.Values.data(), std::min(length, rows)});
             }
             if (s.kindSeries) {
@@ -150,24 +199,49 @@ void writeResults(const RunState& run, TalvorEconomy& economy)
                 series.G = e.G;
                 series.B = e.B;
             }
-            if (s.name == "Balance") series.Visible = true;
+            if (s.shownAfterRun) series.Visible = true;
+            scaleLater(series);
         }
-        for (; known != e.Data.Series.end(); ++known) known->second.restoreLoaded();
+        restoreUpTo(nullptr);
         // The link amounts of the last period run, as the entity keeps them.
         const auto amounts = run.linkAmounts.begin() + t.entities[ei].firstLink;
         e.LinkAmounts.assign(amounts, amounts + static_cast<std::ptrdiff_t>(e.Links.size()));
         for (std::size_t j = 0; j < e.Links.size(); ++j) {
             TalvorEntityLink& link = e.Links[j];
             link.Flow.Values.resize(n);
+            const uint32_t flow = t.links[t.entities[ei].firstLink + j].flowColumn;
             const std::vector<double>& given = t.loadedFlows[t.entities[ei].firstLink + j];
-            for (std::size_t k = rows; k < n; ++k) link.Flow.Values[k] = started(given, k);
+            for (std::size_t k = rows; k < n; ++k) link.Flow.Values[k] = run.startingValue(flow, k, given);
             link.R = e.R;
             link.G = e.G;
             link.B = e.B;
             columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), rows});
+            scaleLater(link.Flow);
         }
     }
-    copyBatch(entities.size());
+    copyBatch();
+}
+
+}  // namespace
+
+void writeResults(const RunState& run, TalvorEconomy& economy)
+{
+    const CompiledTables& t = run.t;
+    std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
+    // Each entity's series are its own, so a large model's are filled by two threads at
+    // once, each taking half the entities.
+    const bool twoThreads = entities.size() >= 512 && std::thread::hardware_concurrency() >= 2;
+    const std::size_t half = twoThreads ? entities.size() / 2 / batch * batch : 0;
+    std::future<void> firstHalf;
+    if (half > 0) {
+        try {
+            firstHalf = std::async(std::launch::async, [&] { writeEntities(run, entities, 0, half); });
+        } catch (const std::system_error&) {
+            writeEntities(run, entities, 0, half);  // no thread to be had
+        }
+    }
+    writeEntities(run, entities, half, entities.size());
+    if (firstHalf.valid()) firstHalf.get();
 
     std::size_t k = 0;
     for (TalvorEntity* e : entities)

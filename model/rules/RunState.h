@@ -16,6 +16,13 @@ struct ProductState {
     double UnitPrice = 0, WageRate = 0, LabourRate = 0, SoldUnits = 0, LabourUnits = 0;
 };
 
+// An input series held at a value over rows from..last.
+struct HeldInput {
+    uint32_t column;
+    std::size_t from, last;
+    double value;
+};
+
 // A carried rate held at a value over periods from..to, then back to what it held before.
 struct RateShock {
     uint32_t column;
@@ -46,7 +53,11 @@ struct RunState {
     std::vector<char> hasConstantFlows;  // per entity: a link of it holds a constant flow
     std::vector<std::vector<RateShock>> rateShocks;  // per entity; mostly empty
     double startMaxCash = 1;
-    bool inputsHeld = false;  // an input series is held at a value over later periods
+    std::vector<HeldInput> heldInputs;
+    // Rows are made ready one at a time, row k just before period k runs, so that the
+    // period finds it in the cache; rows from rowsReady on hold anything.
+    std::size_t rowsReady = 0;
+    bool rowsNeedClearing = false;  // the memory held an earlier run's rows
 
     int32_t periodsRun = 0;
     bool finished = false;
@@ -60,7 +71,19 @@ struct RunState {
         return at(t.columnOf(static_cast<uint32_t>(&e - t.entities.data()), key), k);
     }
     const CompiledEntity& entity(uint32_t index) const { return t.entities[index]; }
+
+    // The value of the column at row k, of a row not yet ready too: `given` is what the
+    // model gives the column (its series' or flow's values).
+    double valueAt(uint32_t column, std::size_t k, const std::vector<double>& given) const
+    {
+        return k < rowsReady ? at(column, k) : startingValue(column, k, given);
+    }
+    // What row k holds before its period runs: the value given, or an input held there.
+    double startingValue(uint32_t column, std::size_t k, const std::vector<double>& given) const;
 };
+
+// Row k as its period starts: zeros, the values the model gives and the inputs held.
+void makeRowReady(RunState& run, std::size_t k);
 
 // Period 0: the rows as the model and the overrides give them.
 void setUpRows(RunState& run, const RunOverrides& overrides);

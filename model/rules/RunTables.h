@@ -91,6 +91,7 @@ struct ResultSeries {
     uint32_t column = NoIndex;  // NoIndex: no rule touches it; it keeps what it starts with
     bool kindSeries = false;    // one of the kind's series: exactly N long
     bool loaded = false;        // the model gives it
+    bool shownAfterRun = false;  // "Balance": a run makes it visible
     // Made by a rule: at period 0, at period i from firstAtPeriod on, or at i-1 from
     // firstAtPrevious on (UINT8_MAX: never).
     bool startTouch = false;
@@ -99,7 +100,18 @@ struct ResultSeries {
     std::vector<double> values;  // what it starts with
 };
 
+// A column the model gives values for, from period 0 on.
+struct GivenColumn {
+    uint32_t column = 0;
+    uint32_t length = 0;
+    const double* values = nullptr;  // the ResultSeries' or loaded flow's own values
+};
+
 struct CompiledTables {
+    CompiledTables() = default;
+    CompiledTables(const CompiledTables&) = delete;  // givenColumns point into it
+    CompiledTables& operator=(const CompiledTables&) = delete;
+
     std::vector<CompiledEntity> entities;  // export order: governments, producers, consumers
     std::vector<EntityInfo> entityInfo;    // per entity
     std::vector<CompiledLink> links;       // by owner, in each owner's order
@@ -117,6 +129,9 @@ struct CompiledTables {
 
     std::vector<std::vector<ResultSeries>> series;  // per entity, in name order
     std::vector<std::vector<double>> loadedFlows;   // per link
+    // Every series and flow with given values, longest first: row k holds values[k] of
+    // those longer than k before its period runs.
+    std::vector<GivenColumn> givenColumns;
     uint32_t columnCount = 0;
     std::array<KeyColumns, SeriesKeyCount> keyColumns{};
     uint32_t scratchColumn = 0;  // the last: a rule that touched a key the table left out lands here

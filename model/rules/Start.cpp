@@ -231,32 +231,49 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, 
     width = t.columnCount;
     const std::size_t bytes = static_cast<std::size_t>(n) * width * sizeof(double);
     if (bytes > 0 && recycled.size() >= bytes) {
-        // Clearing memory already ours costs less than the kernel's fresh pages and the
-        // unmapping of the last run's.
-        std::memset(recycled.data(), 0, bytes);
+        // Clearing memory already ours, a row at a time as the periods reach it, costs
+        // less than the kernel's fresh pages and the unmapping of the last run's.
         memory = std::move(recycled);
+        rowsNeedClearing = true;
     } else {
-        memory = RunMemory(bytes);
+        memory = RunMemory(bytes);  // the kernel's zeros
     }
     values = static_cast<double*>(memory.data());
+}
+
+double RunState::startingValue(uint32_t column, std::size_t k, const std::vector<double>& given) const
+{
+    double v = k < given.size() ? given[k] : 0.0;
+    for (const HeldInput& held : heldInputs)
+        if (held.column == column && k >= held.from && k <= held.last) v = held.value;
+    return v;
+}
+
+void makeRowReady(RunState& run, std::size_t k)
+{
+    double* row = run.values + k * run.width;
+    if (run.rowsNeedClearing) std::memset(row, 0, run.width * sizeof(double));
+    for (const GivenColumn& given : run.t.givenColumns) {
+        if (given.length <= k) break;
+        row[given.column] = given.values[k];
+    }
+    for (const HeldInput& held : run.heldInputs)
+        if (k >= held.from && k <= held.last) row[held.column] = held.value;
+    run.rowsReady = k + 1;
 }
 
 void setUpRows(RunState& run, const RunOverrides& overrides)
 {
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
-    // What the model gives; the rest of the block is zeros already.
-    for (const std::vector<ResultSeries>& list : t.series)
-        for (const ResultSeries& s : list) {
-            if (s.column == NoIndex) continue;
-            const std::size_t held = std::min(n, s.values.size());
-            for (std::size_t k = 0; k < held; ++k) run.at(s.column, k) = s.values[k];
-        }
-    for (std::size_t j = 0; j < t.links.size(); ++j) {
-        const std::vector<double>& flow = t.loadedFlows[j];
-        const std::size_t held = std::min(n, flow.size());
-        for (std::size_t k = 0; k < held; ++k) run.at(t.links[j].flowColumn, k) = flow[k];
+    // Inputs held over later rows go into each row as it is made ready.
+    for (const SeriesShock& shock : overrides.shocks) {
+        const SeriesKey key = *keyNamed(shock.series);
+        if (!isInputSeries(key)) continue;
+        const std::size_t last = shock.to < 0 ? n - 1 : std::min(n - 1, static_cast<std::size_t>(shock.to));
+        run.heldInputs.push_back({t.columnOf(findEntity(t, shock.entity), key), static_cast<std::size_t>(shock.from), last, shock.value});
     }
+    makeRowReady(run, 0);
 
     using K = SeriesKey;
     for (std::size_t ei = 0; ei < t.entities.size(); ++ei) {
@@ -287,12 +304,7 @@ void setUpRows(RunState& run, const RunOverrides& overrides)
         const uint32_t e = findEntity(t, shock.entity);
         const SeriesKey key = *keyNamed(shock.series);
         const uint32_t column = t.columnOf(e, key);
-        const std::size_t last = shock.to < 0 ? n - 1 : std::min(n - 1, static_cast<std::size_t>(shock.to));
-        if (isInputSeries(key)) {
-            run.inputsHeld = true;
-            for (std::size_t k = static_cast<std::size_t>(shock.from); k <= last && k < n; ++k) run.at(column, k) = shock.value;
-            continue;
-        }
+        if (isInputSeries(key)) continue;
         run.rateShocks[e].push_back({column, shock.from, shock.to, shock.value, run.at(column, 0)});
         if (shock.from == 0) run.at(column, 0) = shock.value;
     }

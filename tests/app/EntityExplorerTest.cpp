@@ -139,9 +139,19 @@ private slots:
         chooseToggleVisible(shell, g1, Qt::Checked);
         QVERIFY(entity->Visible);
 
+        // A series shown gets the values the time graph draws at once, by the last run's
+        // scale; hidden, it drops them.
         QTreeWidgetItem* welfare = g1->child(g1->childCount() - 1);
+        const TalvorEntityDataTimeSeries& flow = *CFileView::seriesOf(welfare);
+        QVERIFY(flow.ScaledValues.empty());
         chooseToggleVisible(shell, welfare, Qt::Checked);
-        QVERIFY(CFileView::seriesOf(welfare)->Visible);
+        QVERIFY(flow.Visible);
+        QCOMPARE(flow.ScaledValues.size(), flow.Values.size());
+        for (std::size_t k = 0; k < flow.Values.size(); ++k)
+            QCOMPARE(flow.ScaledValues[k], flow.Values[k] / shell.document.MaxCash);
+        chooseToggleVisible(shell, welfare, Qt::Unchecked);
+        QVERIFY(!flow.Visible);
+        QVERIFY(flow.ScaledValues.empty());
     }
 
     void toggleVisibleWithNothingSelectedChangesNothing()

@@ -86,7 +86,7 @@ TEST(ChartLines, visibleLinesAreWhatTheTimeGraphPlotsInTheirOwnColours)
     EXPECT_EQ(labels, (std::vector<std::string>{"G1 Balance", "G1/C1 Balance", "G1/P1 Balance"}));
 
     TalvorEntity& p1 = doc.producers.at("G1").at("P1");
-    p1.Data.Series.at("Income").Visible = true;
+    doc.showSeries(p1.Data.Series.at("Income"), true);
     doc.governments.at("G1").Visible = false;
     const std::vector<ChartLine> lines = visibleChartLines(doc);
     ASSERT_EQ(lines.size(), 3u);

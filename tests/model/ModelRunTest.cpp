@@ -183,6 +183,35 @@ TEST(ModelRun, heldSeriesKeepTheirValueOverTheWindowThenInputsAndRatesGoOn)
     for (double margin : seriesOf(run, {"G", "P"}, "ProfitMargin")) EXPECT_EQ(margin, 0.25);
 }
 
+// The rows of periods not yet run read as the run starts them: given values and held
+// inputs, whether or not the run's memory held an earlier run's rows.
+TEST(ModelRun, periodsNotYetRunReadAsTheRunStartsThem)
+{
+    LoadedDenseEconomy loaded;
+    RunOverrides o;
+    o.shocks.push_back({{"H", "D"}, "PopulationGrowth", 2, 6, 10});
+    ModelRun run(loaded.economy.compiledModel());
+    run.run();  // its rows all written
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) run.restart(o);
+        ModelRun fresh(loaded.economy.compiledModel(), o);
+        for (ModelRun* r : {&run, &fresh}) {
+            r->runNextPeriod();
+            r->runNextPeriod();
+            SCOPED_TRACE(r == &run ? "on an earlier run's memory" : "on fresh memory");
+            EXPECT_EQ(seriesOf(*r, {"H", "D"}, "PopulationGrowth"), (std::vector<double>{1, -2, 10, 10, 10, 10, 10, 0, 0, 0, 0, 0}));
+            const std::vector<double> inflation = seriesOf(*r, {"G", "P"}, "Inflation");
+            EXPECT_EQ(std::vector<double>(inflation.begin() + 3, inflation.end()),
+                      (std::vector<double>{0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.1, 0.11, 0.12}));
+            const std::vector<double> saved = seriesOf(*r, {"G", "C"}, "Save");  // a loaded flow
+            EXPECT_EQ(std::vector<double>(saved.begin() + 3, saved.end()), (std::vector<double>{3, 4, 5, 6, 7, 8, 9, 10, 0}));
+            EXPECT_EQ(seriesOf(*r, {"G", "C"}, "Balance")[5], 0);
+        }
+        EXPECT_TRUE(same(seriesOf(run, {"G", "C"}, "Balance"), seriesOf(fresh, {"G", "C"}, "Balance")));
+        run.restart(o);
+    }
+}
+
 TEST(ModelRun, aProgressThatSaysStopEndsTheRunAndTheDocumentKeepsItsLastWholeRun)
 {
     LoadedDenseEconomy loaded;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -91,4 +92,88 @@ TEST(RunRestart, overridesItCannotTakeLeaveTheRunAsItWas)
     EXPECT_THROW(run.restart(refused), RunOverridesRefused);
     EXPECT_TRUE(run.finished());
     EXPECT_TRUE(sameBits(everything(run), before));
+}
+
+// The document's own run starts on the memory of the run before it, which may be a run of
+// the model before an edit: a run of a wider, longer or narrower model on that memory
+// gives what a new run of it gives.
+TEST(RunRestart, aRunOfAnotherModelOnTheMemoryGivesWhatANewRunGives)
+{
+    std::vector<std::unique_ptr<TalvorEconomy>> economies;
+    for (int step = 0; step < 4; ++step) {
+        auto economy = std::make_unique<TalvorEconomy>();
+        buildDenseEconomy(*economy);
+        if (step == 1 || step == 2) EconomyBuilder{*economy}.consumer("G", "Late", 50, 12).TaxRate = 0.3;
+        if (step == 2) economy->DataYears = 30;
+        if (step == 3) economy->consumers["H"].erase("E");
+        economy->captureLoadedState();
+        economies.push_back(std::move(economy));
+    }
+    ModelRun reused(economies[0]->compiledModel());
+    reused.run();
+    for (int step : {1, 2, 3, 0, 2}) {
+        const auto compiled = economies[static_cast<std::size_t>(step)]->compiledModel();
+        reused.restart(compiled);
+        reused.run();
+        ModelRun fresh(compiled);
+        fresh.run();
+        EXPECT_TRUE(sameBits(everything(reused), everything(fresh))) << "model " << step;
+    }
+}
+
+// A large model's results are written into the document by two threads, each taking half
+// the entities: every series and flow must hold what the run itself reads out, and the
+// shown ones their scaled values.
+TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
+{
+    TalvorEconomy economy;
+    EconomyBuilder build{economy};
+    std::vector<TalvorEntity*> shops;
+    for (int g = 0; g < 4; ++g) {
+        const std::string gov = "G" + std::to_string(g);
+        TalvorEntity& government = build.government(gov, 500);
+        for (int p = 0; p < 60; ++p) {
+            TalvorEntity& shop = build.producer(gov, "P" + std::to_string(p), 100 + p);
+            shop.TaxRate = 0.1;
+            EconomyBuilder::link(shop, "Tax", "Tax", government);
+            shops.push_back(&shop);
+        }
+        for (int c = 0; c < 100; ++c) {
+            TalvorEntity& consumer = build.consumer(gov, "C" + std::to_string(c), 50 + c, 3 + c % 7);
+            consumer.TaxRate = 0.05;
+            TalvorEntity& shop = *shops[static_cast<std::size_t>(g * 60 + c % 60)];
+            EconomyBuilder::link(consumer, "Buy", "Products", shop).ProductName = "Good";
+            EconomyBuilder::link(consumer, "Tax", "Tax", government);
+            if (c % 60 == 0) EconomyBuilder::link(shop, "Wages", "Wages", consumer);
+        }
+    }
+    for (TalvorEntity* shop : shops) {
+        EconomyBuilder::product(*shop, "Good", 2, 0.4, 1, "Wages");
+        EconomyBuilder::resolveWageLinks(*shop);
+    }
+    economy.DataYears = 30;
+    economy.captureLoadedState();
+    economy.runSimulation();
+    economy.runSimulation();  // the second on the first's memory
+
+    ModelRun run(economy.compiledModel());
+    run.run();
+    ASSERT_GE(run.entityCount(), 512u);
+    std::size_t checked = 0;
+    for (std::size_t e = 0; e < run.entityCount(); ++e) {
+        const EntityResults results = run.entity(e);
+        TalvorEntity* entity = economy.findEntity(std::string(results.government), std::string(results.name));
+        ASSERT_NE(entity, nullptr);
+        for (const SeriesResult& s : results.series) {
+            const TalvorEntityDataTimeSeries& series = entity->Data.Series.at(std::string(s.name));
+            EXPECT_TRUE(sameBits({series.Values}, {s.values})) << results.name << " " << s.name;
+            if (series.Visible) {
+                EXPECT_EQ(series.ScaledValues.size(), series.Values.size());
+            }
+            ++checked;
+        }
+        for (std::size_t j = 0; j < results.flows.size(); ++j)
+            EXPECT_TRUE(sameBits({entity->Links[j].Flow.Values}, {results.flows[j].values})) << results.name;
+    }
+    EXPECT_GT(checked, 5000u);
 }

@@ -137,39 +137,53 @@ TEST_F(Registries, aRunThatStopsPartWayLeavesTheRunBeforeWholeAndTheNextWhole)
     EXPECT_EQ(consumer.Data.getSeries("Balance").ScaledValues.size(), balances.size());
 }
 
-// Scaled values come two ways: divided while a later run's values are written, where the
-// series has their room from the run before, or after the run, where it has not (the
-// first run, or a longer one). Either way each is its value over the scale of its own run.
-TEST_F(Registries, everyRunLeavesEachSeriesAndFlowScaledByItsOwnScale)
+// Only what is drawn is scaled: each visible series or flow holds its values over the
+// scale of its own run, whatever runs came before (shorter, longer, with other series
+// shown), and a hidden one holds none until it is shown.
+TEST_F(Registries, everyRunScalesTheShownSeriesByItsOwnScaleAndShowingOneScalesIt)
 {
     TalvorEntity& a1 = economy.consumers["A"]["a1"];
     a1.Balance = 500;
     a1.TaxRate = 0.5;
     EconomyBuilder::data(a1, "WelfareInput", {0, 40, 80, 120, 160, 200, 240, 280});
-    EconomyBuilder::link(a1, "Tax", "Tax", economy.governments["A"]);
+    TalvorEntityLink& tax = EconomyBuilder::link(a1, "Tax", "Tax", economy.governments["A"]);
+    auto scaledByThisRun = [&](const TalvorEntityDataTimeSeries& series) {
+        if (series.ScaledValues.size() != series.Values.size()) return false;
+        for (std::size_t k = 0; k < series.Values.size(); ++k)
+            if (series.ScaledValues[k] != series.Values[k] / economy.MaxCash) return false;
+        return true;
+    };
     auto check = [&](int periods) {
-        int seen = 0;
+        int shown = 0;
         for (const auto& [gov, group] : economy.consumers)
             for (const auto& [name, e] : group) {
                 std::vector<const TalvorEntityDataTimeSeries*> all;
                 for (const auto& [key, series] : e.Data.Series) all.push_back(&series);
                 for (const TalvorEntityLink& link : e.Links) all.push_back(&link.Flow);
                 for (const TalvorEntityDataTimeSeries* series : all) {
-                    ASSERT_EQ(series->ScaledValues.size(), series->Values.size()) << name;
-                    for (std::size_t k = 0; k < series->Values.size(); ++k)
-                        EXPECT_EQ(series->ScaledValues[k], series->Values[k] / economy.MaxCash) << name << " " << k;
-                    ++seen;
+                    if (series->Visible) {
+                        EXPECT_TRUE(scaledByThisRun(*series)) << name;
+                        ++shown;
+                    } else {
+                        EXPECT_TRUE(series->ScaledValues.empty()) << name;
+                    }
                 }
             }
         EXPECT_EQ(at(a1, "Balance", 0), 500);
         EXPECT_EQ(a1.Data.getSeries("Balance").Values.size(), static_cast<std::size_t>(periods));
-        EXPECT_GT(seen, 7);
+        EXPECT_GE(shown, 3);  // every consumer's Balance at least
     };
-    for (double years : {6.0, 3.0, 8.0, 8.0}) {
+    for (double years : {6.0, 3.0, 8.0, 8.0, 4.0}) {
         economy.DataYears = years;
         economy.runSimulation();
         check(static_cast<int>(years));
+        TalvorEntityDataTimeSeries& income = a1.Data.Series.at("Income");
         EXPECT_NE(economy.MaxCash, 0);
+        // Shown between runs: scaled at once by the last run's scale, and by every run after.
+        economy.showSeries(income, years != 8.0);
+        economy.showSeries(tax.Flow, years == 3.0);
+        EXPECT_EQ(scaledByThisRun(income), years != 8.0);
+        EXPECT_EQ(scaledByThisRun(tax.Flow), years == 3.0);
     }
 }
 
