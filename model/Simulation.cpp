@@ -34,6 +34,7 @@ constexpr std::size_t MaxSpareRunBytes = std::size_t{512} << 20;
 
 void TalvorEconomy::showSeries(TalvorEntityDataTimeSeries& series, bool visible)
 {
+    noteChange();
     series.Visible = visible;
     if (visible)
         series.rescale(MaxCash);
@@ -54,6 +55,7 @@ void TalvorEconomy::runSimulation()
         if (progress) progress(i, n);
         return true;
     });
+    noteChange();
     try {
         run->writeInto(*this);
     } catch (...) {

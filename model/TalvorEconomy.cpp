@@ -1,5 +1,6 @@
 #include "TalvorEconomy.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -52,8 +53,16 @@ void TalvorEconomy::clearRegistries()
     spareRun_.reset();
 }
 
+uint64_t TalvorEconomy::nextChange()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 void TalvorEconomy::swapModel(TalvorEconomy& other)
 {
+    noteChange();
+    other.noteChange();
     using std::swap;
     swap(Timescale, other.Timescale);
     swap(DataYears, other.DataYears);

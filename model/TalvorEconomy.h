@@ -66,7 +66,20 @@ public:
     // changes. Without a loaded state it is compiled afresh from the series as they are.
     std::shared_ptr<const CompiledModel> compiledModel();
     // Tells the economy its registries or settings changed, so the next run compiles again.
-    void modelChanged() { compiled_.reset(); }
+    void modelChanged()
+    {
+        compiled_.reset();
+        noteChange();
+    }
+
+    // A number that changes whenever what the drawings show may have changed: results,
+    // scaled values, which entities and series are shown, names, colours, the time axis
+    // or the registries. No two economies share one, so a drawing kept from one economy
+    // is never taken for another's. The functions here that change those count on their
+    // own (load, swap, runs, showSeries, modelChanged); code that writes them directly
+    // calls noteChange, or a drawing kept between frames would stay as it was.
+    uint64_t changes() const { return changes_; }
+    void noteChange() { changes_ = nextChange(); }
 
     // The document's own run: set-up, periods 1 to N-1, scaling, results into the series.
     // Starts from the loaded state.
@@ -79,6 +92,9 @@ public:
     void setUpRun(int32_t kind, double years);
 
 private:
+    static uint64_t nextChange();
+
+    uint64_t changes_ = nextChange();
     bool hasLoadedState_ = false;
     std::shared_ptr<const CompiledModel> compiled_;
     // The last run, kept so that the next one starts on its memory rather than on fresh
