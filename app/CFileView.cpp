@@ -148,14 +148,16 @@ void CFileView::toggleVisible()
     if (!item)
         return;
     const bool checked = item->checkState(0) == Qt::Checked;
-    if (TalvorEntity* entity = entityOf(item))
+    if (TalvorEntity* entity = entityOf(item)) {
         entity->Visible = checked;
-    else if (TalvorEntityDataTimeSeries* series = seriesOf(item))
+        economy_->noteChange();
+    } else if (TalvorEntityDataTimeSeries* series = seriesOf(item))
         economy_->showSeries(*series, checked);
 }
 
 void CFileView::showTickedSeries()
 {
+    economy_->noteChange();
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* top = tree_->topLevelItem(i);
         if (TalvorEntity* entity = entityOf(top))

@@ -59,8 +59,14 @@ std::size_t TimeGraphGeometry::linesDrawn() const
 
 bool TimeGraphGeometry::update(const TalvorEconomy& economy)
 {
-    if (built_ && !tooLarge_ && matches(economy)) return false;
+    const uint64_t changes = economy.changes();
+    if (built_ && changes == changes_) return false;
+    if (built_ && !tooLarge_ && matches(economy)) {
+        changes_ = changes;
+        return false;
+    }
     build(economy);
+    changes_ = changes;
     return true;
 }
 

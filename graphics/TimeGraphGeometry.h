@@ -12,10 +12,11 @@ class TalvorEconomy;
 class TextCoverage;
 
 // The time graph's plotted series as client vertex arrays, copied from the economy and
-// kept while it holds the same results. Every update compares the economy with the copy
-// (time axis, which entities and series are plotted, names, colours, values) and rebuilds
-// on any difference, so no run, Open, Calculate, visibility or colour change can leave an
-// old graph on screen. Holds no pointers into the economy.
+// kept while it holds the same results. An update after the economy counted a change
+// (see TalvorEconomy::changes) compares the economy with the copy (time axis, which
+// entities and series are plotted, names, colours, values) and rebuilds on any
+// difference; without one the copy stands, which spares every frame a walk over all the
+// series. Holds no pointers into the economy.
 class TimeGraphGeometry {
 public:
     // The window the graph is drawn into, for leaving out names that would draw nothing.
@@ -88,6 +89,7 @@ private:
                   TextCoverage& names) const;
 
     bool built_ = false;
+    uint64_t changes_ = 0;      // the economy's count when the copy was last found current
     bool tooLarge_ = false;
     bool batched_ = true;
     std::size_t builds_ = 0;

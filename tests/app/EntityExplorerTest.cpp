@@ -1,6 +1,7 @@
 #include "CBrennicView.h"
 #include "CFileView.h"
 #include "CViewTree.h"
+#include "ModelEditor.h"
 #include "ShellFixture.h"
 #include "TestSuites.h"
 
@@ -206,6 +207,52 @@ private slots:
         QCOMPARE(pixelsOfColour(view, g1Colour), 0);
         chooseToggleVisible(shell, shell.topLevelItem("G1"), Qt::Checked);
         QVERIFY(pixelsOfColour(view, g1Colour) > 0);
+    }
+
+    void timeGraphShowsEveryChangeMadeInTheWindowAtTheNextFrame()
+    {
+        // The graph keeps its copy of the results between frames; each way the window
+        // changes them must reach the picture.
+        Shell shell;
+        shell.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        shell.openThroughDialog(example("worked.xml"));
+        shell.trigger(32772);
+        CBrennicView& view = *shell.frame->view();
+        view.logic().viewport.showHudText = false;   // the "fps:" line changes every frame
+        const QColor g1Colour(200, 0, 0);
+        const QImage opened = view.grabFramebuffer();
+        QVERIFY(pixelsOfColour(view, g1Colour) > 0);
+
+        // Show Ticked Series applies a box cleared without Toggle Visible.
+        shell.topLevelItem("G1")->setCheckState(0, Qt::Unchecked);
+        QVERIFY(pixelsOfColour(view, g1Colour) > 0);
+        shell.frame->fileView()->showTickedSeries();
+        QCOMPARE(pixelsOfColour(view, g1Colour), 0);
+        shell.topLevelItem("G1")->setCheckState(0, Qt::Checked);
+        shell.frame->fileView()->showTickedSeries();
+        QCOMPARE(view.grabFramebuffer(), opened);
+
+        // An edit runs the model again; Undo and Redo run it with the value before and after.
+        shell.frame->fileView()->tree()->setCurrentItem(shell.topLevelItem("G1"));
+        QTreeWidgetItem* field = shell.frame->modelEditor()->field("Settings.DataYears");
+        QVERIFY(field);
+        field->setText(1, QStringLiteral("6"));
+        QCOMPARE(shell.document.DataYears, 6.0);
+        const QImage edited = view.grabFramebuffer();
+        QVERIFY(edited != opened);
+        shell.trigger(57643);
+        QCOMPARE(view.grabFramebuffer(), opened);
+        shell.trigger(57644);
+        QCOMPARE(view.grabFramebuffer(), edited);
+        shell.trigger(57643);   // unedited again, so that New asks nothing
+
+        // New leaves no series; Open brings the file's back.
+        shell.trigger(57600);
+        QVERIFY(shell.document.governments.empty());
+        QCOMPARE(pixelsOfColour(view, g1Colour), 0);
+        shell.openThroughDialog(example("worked.xml"));
+        QCOMPARE(view.grabFramebuffer(), opened);
     }
 
     void newEmptiesTheExplorer()

@@ -122,15 +122,28 @@ TEST_F(TimeGraphCache, followsEveryChangeOfTheResultsAndOnlyThen)
     frame(true);
     EXPECT_EQ(frames.view.timeGraphGeometry.builds(), builds) << "unchanged results are not rebuilt";
 
+    // A change written straight into the results is drawn once it is counted, as the
+    // program's own writers count theirs; until then the copy stands.
+    series("E9").ScaledValues[25] += 9;
+    EXPECT_TRUE(frame(true).rgba == before.rgba) << "nothing counted, nothing compared";
+    EXPECT_EQ(frames.view.timeGraphGeometry.builds(), builds);
+    doc.noteChange();
+    EXPECT_FALSE(frame(true).rgba == before.rgba) << "counted: the change is drawn";
+    before = frame(true);
+    const std::size_t rebuilt = frames.view.timeGraphGeometry.builds();
+    doc.noteChange();
+    frame(true);
+    EXPECT_EQ(frames.view.timeGraphGeometry.builds(), rebuilt) << "a change that changes nothing is not rebuilt";
+
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
-        {"series hidden", [&] { series("E5").Visible = false; }},
+        {"series hidden", [&] { doc.showSeries(series("E5"), false); }},
         {"entity hidden", [&] { doc.governments["E6"].Visible = false; }},
         {"entity shown again", [&] { doc.governments["E6"].Visible = true; }},
         {"colour", [&] { series("E7").G ^= 0x80; }},
         {"one value", [&] { series("E8").ScaledValues[25] += 9; }},
         {"value made bad", [&] { series("E1").ScaledValues[5] = NaN; }},
         {"values replaced, as a run does", [&] { series("E2").ScaledValues.assign(40, 12.5); }},
-        {"second series hidden, first narrow one moves up", [&] { series("E0").Visible = false; }},
+        {"second series hidden, first narrow one moves up", [&] { doc.showSeries(series("E0"), false); }},
         {"renamed", [&] { doc.governments["E10"].Name = "Renamed"; }},
         {"entity removed", [&] { doc.governments.erase("E11"); }},
         {"shorter time axis", [&] { doc.TimeAxis.resize(30); }},
@@ -138,6 +151,7 @@ TEST_F(TimeGraphCache, followsEveryChangeOfTheResultsAndOnlyThen)
     };
     for (const auto& [what, change] : changes) {
         change();
+        doc.noteChange();
         const Image after = frame(true);
         EXPECT_FALSE(after.rgba == before.rgba) << what << ": the old picture is still shown";
         expectCachedIsPlain(what);
