@@ -32,13 +32,15 @@ std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists)
 
 void finalValues(const RunState& run, const ResultSeries& s, std::size_t length, double* out)
 {
-    const std::size_t n = static_cast<std::size_t>(run.n);
-    for (std::size_t k = 0; k < length; ++k) {
-        if (s.column != NoIndex && k < n)
-            out[k] = run.valueAt(s.column, k, s.values);
-        else
-            out[k] = k < s.values.size() ? s.values[k] : 0.0;
+    const std::size_t inRun = std::min(length, static_cast<std::size_t>(run.n));
+    std::size_t k = 0;
+    if (s.column != NoIndex) {
+        for (const std::size_t ready = std::min(inRun, run.rowsReady); k < ready; ++k) out[k] = run.at(s.column, k);
+        for (; k < inRun; ++k) out[k] = run.startingValue(s.column, k, s.values);
     }
+    // Past the run, or untouched by it: what the series started with, then zeros.
+    for (const std::size_t given = std::min(length, s.values.size()); k < given; ++k) out[k] = s.values[k];
+    std::fill(out + k, out + length, 0.0);
 }
 
 void findScale(RunState& run)
