@@ -35,8 +35,8 @@ void finalValues(const RunState& run, const ResultSeries& s, std::size_t length,
     const std::size_t inRun = std::min(length, static_cast<std::size_t>(run.n));
     std::size_t k = 0;
     if (s.column != NoIndex) {
-        for (const std::size_t ready = std::min(inRun, run.rowsReady); k < ready; ++k) out[k] = run.at(s.column, k);
-        for (; k < inRun; ++k) out[k] = run.startingValue(s.column, k, s.values);
+        run.readColumn(s.column, s.values, inRun, out);
+        k = inRun;
     }
     // Past the run, or untouched by it: what the series started with, then zeros.
     for (const std::size_t given = std::min(length, s.values.size()); k < given; ++k) out[k] = s.values[k];
@@ -192,7 +192,7 @@ void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entiti
             if (s.column == NoIndex) {
                 finalValues(run, s, length, series.Values.data());
             } else {
-                for (std::size_t k = rows; k < length; ++k) series.Values[k] = run.startingValue(s.column, k, s.values);
+                if (rows < length) run.startingValues(s.column, s.values, rows, length, series.Values.data());
                 columns.push_back({s.column, series.Values.data(), std::min(length, rows)});
             }
             if (s.kindSeries) {
@@ -213,7 +213,7 @@ void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entiti
             link.Flow.Values.resize(n);
             const uint32_t flow = t.links[t.entities[ei].firstLink + j].flowColumn;
             const std::vector<double>& given = t.loadedFlows[t.entities[ei].firstLink + j];
-            for (std::size_t k = rows; k < n; ++k) link.Flow.Values[k] = run.startingValue(flow, k, given);
+            run.startingValues(flow, given, rows, n, link.Flow.Values.data());
             link.R = e.R;
             link.G = e.G;
             link.B = e.B;
