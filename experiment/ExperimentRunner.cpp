@@ -397,15 +397,16 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                     }
                 }
                 // Where the text will fall in its block, when the runs before it have their
-                // text made or are making it (a short wait): else 0, and the text is copied.
+                // text made, waiting while every one still without is making it (a short
+                // wait, never for a run): else 0, and the writer copies the text.
                 auto lead = [&] {
                     std::unique_lock lock(mutex);
                     making.insert(position);
-                    changed.wait(lock, [&] {
-                        return stop || placed == position
-                               || static_cast<std::uint64_t>(std::distance(making.lower_bound(placed), making.find(position)))
-                                      != position - placed;
-                    });
+                    auto othersMaking = [&] {
+                        const auto before = std::distance(making.lower_bound(placed), making.find(position));
+                        return static_cast<std::uint64_t>(before) == position - placed;
+                    };
+                    changed.wait(lock, [&] { return stop || placed == position || !othersMaking(); });
                     return placed == position ? placedEnd % RunText::Alignment : 0;
                 };
                 try {

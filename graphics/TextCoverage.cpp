@@ -20,17 +20,14 @@ template <typename Visit>
 bool TextCoverage::everyPixel(const DisplayFont& font, const float rasterPosition[2], std::string_view text,
                               Visit&& visit) const
 {
-    constexpr float Epsilon = 0.0001F;
     float x = rasterPosition[0];
     const float y = rasterPosition[1];
     for (const char ch : text) {
         const int k = static_cast<unsigned char>(ch) - DisplayFont::FirstChar;
         if (k < 0 || k >= DisplayFont::CharCount || static_cast<std::size_t>(k) >= font.glyphs.size()) continue;
         const GlyphBitmap& g = font.glyphs[static_cast<std::size_t>(k)];
-        const float left = x + Epsilon - g.xOrigin;
-        const float bottom = y + Epsilon - g.yOrigin;
-        const auto x0 = static_cast<int64_t>(std::floor(left));
-        const auto y0 = static_cast<int64_t>(std::floor(bottom));
+        const auto x0 = static_cast<int64_t>(DisplayFont::bitmapCorner(x, g.xOrigin));
+        const auto y0 = static_cast<int64_t>(DisplayFont::bitmapCorner(y, g.yOrigin));
         const std::size_t rowBytes = (static_cast<std::size_t>(g.width) + 7) / 8;
         for (int row = 0; row < g.rows && !g.bits.empty(); ++row)
             for (std::size_t b = 0; b < rowBytes; ++b) {

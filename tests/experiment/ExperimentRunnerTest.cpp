@@ -134,6 +134,37 @@ TEST(ExperimentRun, threadsAndShardsMergedGiveTheSameBytes)
     }
 }
 
+// Runs whose text spans many of the file's blocks, of sizes that differ from run to run:
+// each run's text lines up with its place in the file or is copied, whatever the threads
+// made first, and the bytes are the same.
+TEST(ExperimentRun, longRunsOnSeveralThreadsAndShardsGiveTheSameBytes)
+{
+    const fs::path folder = scratchFolder("long-runs");
+    const Experiment experiment =
+        readStudy(folder, TwoScenarios + "<Sweep Target=\"G/C\" Attribute=\"Count\" From=\"1\" To=\"5\" Step=\"1\"/>\n");
+    const FormulaModel model(2500);
+    ExperimentSettings settings;
+    settings.out = (folder / "one.csv").string();
+    ASSERT_EQ(run(experiment, model, settings), std::nullopt);
+    const std::string one = readText(folder / "one.csv");
+    ASSERT_GT(one.size(), 30u * 300000u);
+    for (unsigned jobs : {2u, 3u, 7u}) {
+        settings.jobs = jobs;
+        settings.out = (folder / ("jobs" + std::to_string(jobs) + ".csv")).string();
+        ASSERT_EQ(run(experiment, model, settings), std::nullopt);
+        EXPECT_TRUE(readText(*settings.out) == one) << jobs << " threads";
+    }
+    std::vector<std::string> parts;
+    settings.shardCount = 2;
+    for (std::uint64_t shard = 0; shard < 2; ++shard) {
+        settings.shardIndex = shard;
+        settings.out = parts.emplace_back((folder / ("part" + std::to_string(shard) + ".csv")).string());
+        ASSERT_EQ(run(experiment, model, settings), std::nullopt);
+    }
+    ASSERT_EQ(mergeShards((folder / "merged.csv").string(), parts), std::nullopt);
+    EXPECT_TRUE(readText(folder / "merged.csv") == one);
+}
+
 TEST(ExperimentRun, mergeRefusesPartsThatDoNotBelongTogether)
 {
     const fs::path folder = scratchFolder("merge-refusals");

@@ -6,6 +6,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class Fonts : public HeadlessContext {
@@ -140,6 +143,71 @@ TEST_F(Fonts, textRunsRightFromTheRasterPositionOneGlyphPerByte)
     EXPECT_GT(advance, 5);
     EXPECT_NEAR(afterThree - 40, 3 * advance, 0.01);
     EXPECT_NEAR(three.second - one.second, 2 * advance, 1.01);
+}
+
+TEST_F(Fonts, textFromTheGlyphTextureSetsThePixelsAndPositionTheBitmapListsWould)
+{
+    DisplayFont& main = renderer->fonts.getFont("Main");
+    if (main.glyphs.empty()) GTEST_SKIP() << "no glyphs: " << main.problem;
+    ASSERT_NE(main.atlasTexture, 0u);
+    // Texts in a perspective scene that overlap at various depths, in several colours,
+    // one half transparent over the others, at positions just either side of whole
+    // pixels, one partly outside a viewport smaller than the window; each side of the
+    // window drawn with the renderer's wire-frame polygon mode in force.
+    auto scene = [&](bool fromTexture, std::vector<double>& rasterXs) {
+        const uint32_t texture = main.atlasTexture;
+        if (!fromTexture) main.atlasTexture = 0;
+        renderer->beginFrame();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glViewport(20, 10, Width - 60, Height - 40);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45, 1.3, 1, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslated(0, 0, -20);
+        const struct {
+            double x, y, z;
+            float r, g, b, a;
+            const char* text;
+        } texts[] = {{-6, 0, 0, 1, 0.2f, 0.2f, 1, "Wg|C3557 jq"},   {-5.9, 0.1, 3, 0.2f, 1, 0.2f, 1, "Nearer text"},
+                     {-5.7, -0.2, -4, 0.2f, 0.2f, 1, 1, "Farther away"}, {-6.1, 0.05, 0, 1, 1, 0, 1, "Same depth"},
+                     {-5.95, 0, 1, 0, 0.5f, 0, 0.5f, "Half seen over"}, {7.5, 3, 0, 1, 1, 1, 1, "Over the edge"},
+                     {0.30001, 1.99999, 2, 0.7f, 0.4f, 0.9f, 1, "Whole pixel?"}};
+        rasterXs.clear();
+        for (const auto& t : texts) {
+            glColor4f(t.r, t.g, t.b, t.a);
+            glRasterPos3d(t.x, t.y, t.z);
+            main.print(t.text);
+            rasterXs.push_back(rasterX());
+        }
+        glFinish();
+        main.atlasTexture = texture;
+        return binding->readPixels();
+    };
+    std::vector<double> fromTexture, fromLists;
+    const Image textured = scene(true, fromTexture);
+    const Image listed = scene(false, fromLists);
+    EXPECT_EQ(fromTexture, fromLists);
+    ASSERT_EQ(textured.rgba.size(), listed.rgba.size());
+    std::size_t differing = 0, lit = 0;
+    for (std::size_t i = 0; i < listed.rgba.size(); i += 4) {
+        differing += !std::equal(&listed.rgba[i], &listed.rgba[i] + 3, &textured.rgba[i]);
+        lit += listed.rgba[i] || listed.rgba[i + 1] || listed.rgba[i + 2];
+    }
+    EXPECT_GT(lit, 300u);
+    EXPECT_EQ(differing, 0u);
+    // Left as the lists leave it.
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    GLint mode[2] = {};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_LINE);
+    GLint viewportNow[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewportNow);
+    EXPECT_EQ(viewportNow[2], Width - 60);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(Fonts, bytesOutsideTheFontsRangeDrawNothing)
