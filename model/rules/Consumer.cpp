@@ -92,15 +92,24 @@ void consumerPurchases(RunState& run, uint32_t ei, uint32_t i)
     payForProducts(run, e, r, i);
 }
 
+namespace {
+
+bool isConsumerPayment(LinkType type)
+{
+    return type == LinkType::Tax || type == LinkType::StabilityTax || type == LinkType::ConsumerInvestment;
+}
+
+}  // namespace
+
 void consumerPayments(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
     const uint32_t end = e.firstLink + e.linkCount;
 
-    for (LinkType type : {LinkType::Tax, LinkType::StabilityTax, LinkType::ConsumerInvestment})
-        for (uint32_t j = e.firstLink; j < end; ++j)
-            if (run.t.links[j].type == type) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
+    // No one of these amounts reads what another writes, so they are worked out in link order.
+    for (uint32_t j = e.firstLink; j < end; ++j)
+        if (isConsumerPayment(run.t.links[j].type)) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
 
     // Only what was already posted counts against the money: the amounts just worked
     // out are scaled by the purchases' shortfall, not by their own.
