@@ -70,6 +70,33 @@ void payForProducts(RunState& run, const CompiledEntity& e, double r, uint32_t i
 
 }  // namespace
 
+void prefetchPurchases(const RunState& run, uint32_t ei, uint32_t i, Ahead distance)
+{
+    const CompiledEntity& e = run.entity(ei);
+    if (e.kind != EntityKind::Consumer) return;
+    const double* row = run.values + static_cast<std::size_t>(i) * run.width;
+    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+        const CompiledLink& link = run.t.links[j];
+        if (link.type != LinkType::Products || link.product == NoIndex) continue;
+        if (distance == Ahead::Far) {
+            __builtin_prefetch(&run.products[link.product]);
+            __builtin_prefetch(&run.t.products[link.product]);
+            __builtin_prefetch(row + link.incomeColumn);
+            __builtin_prefetch(row + link.salesCountColumn);
+            continue;
+        }
+        const uint32_t wageLink = run.t.products[link.product].wageLink;
+        if (wageLink == NoIndex) continue;
+        const CompiledLink& wages = run.t.links[wageLink];
+        if (distance == Ahead::Middle) {
+            __builtin_prefetch(&wages);
+            continue;
+        }
+        __builtin_prefetch(row + wages.flowColumn);
+        __builtin_prefetch(row + wages.incomeColumn);
+    }
+}
+
 void consumerPurchases(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
