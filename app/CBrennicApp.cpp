@@ -85,7 +85,26 @@ std::optional<int> CBrennicApp::answerWithoutWindow(const QStringList& arguments
                      qPrintable(QApplication::applicationVersion()));
         return 0;
     }
+    // Without a display Qt would abort the program; say why and what runs without one.
+    if (!displayToShowOn(arguments)) {
+        std::fprintf(stderr, "brennic: no display to show the window on (DISPLAY is not set); "
+                             "brennic-cli runs a model without one\n");
+        return 1;
+    }
     return std::nullopt;
+}
+
+bool CBrennicApp::displayToShowOn(const QStringList& arguments)
+{
+    for (const QString& argument : arguments)
+        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform") ||
+            argument.startsWith(QLatin1String("-platform=")) || argument.startsWith(QLatin1String("--platform=")))
+            return true;  // the platform asked for is trusted to know its display
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool wayland = platform.startsWith("wayland");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !wayland) return true;
+    if (!wayland && !qgetenv("DISPLAY").isEmpty()) return true;
+    return (wayland || platform.isEmpty()) && !qgetenv("WAYLAND_DISPLAY").isEmpty();
 }
 
 CBrennicApp::CBrennicApp()

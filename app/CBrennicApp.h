@@ -22,9 +22,12 @@ public:
     static void describeApplication();
 
     // Answers --help and --version before any window system starts, so both work without
-    // a display. Returns the exit status when one was asked for; otherwise nothing, and
-    // run() carries the command line out.
+    // a display, and refuses to start without a display to show the window on. Returns the
+    // exit status when it answered; otherwise nothing, and run() carries the command line out.
     static std::optional<int> answerWithoutWindow(const QStringList& arguments);
+    // Whether the window system Qt will start has a display: a -platform option, a platform
+    // of its own that needs none, or DISPLAY or WAYLAND_DISPLAY set for X11 or Wayland.
+    static bool displayToShowOn(const QStringList& arguments);
 
     CBrennicApp();
     ~CBrennicApp();

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
+#include <system_error>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -160,15 +163,35 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
     if (!write(lines[0].view())) return false;
     lines[0].clear();
 
-    const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
-    for (std::size_t first = 0; first < periods; first += LinesPerPass) {
-        const std::size_t count = std::min(LinesPerPass, periods - first);
-        writeColumns(lines, first, count, columns);
+    // A wide model's lines are made by two threads at once, each the lines of its own
+    // periods, and written in period order as one thread would.
+    const bool twoThreads = columns.size() >= 4096 && std::thread::hardware_concurrency() >= 2;
+    std::vector<LineText> later(twoThreads ? LinesPerPass : 0);
+    auto writeLines = [&](std::vector<LineText>& made, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
-            lines[k].append("\n");
-            if (!write(lines[k].view())) return false;
-            lines[k].clear();
+            made[k].append("\n");
+            if (!write(made[k].view())) return false;
+            made[k].clear();
         }
+        return true;
+    };
+    const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
+    for (std::size_t first = 0; first < periods;) {
+        const std::size_t count = std::min(LinesPerPass, periods - first);
+        const std::size_t next = first + count;
+        const std::size_t laterCount = twoThreads ? std::min(LinesPerPass, periods - next) : 0;
+        std::future<void> other;
+        if (laterCount > 0) {
+            try {
+                other = std::async(std::launch::async, [&] { writeColumns(later, next, laterCount, columns); });
+            } catch (const std::system_error&) {
+                writeColumns(later, next, laterCount, columns);  // no thread to be had
+            }
+        }
+        writeColumns(lines, first, count, columns);
+        if (other.valid()) other.get();
+        if (!writeLines(lines, count) || !writeLines(later, laterCount)) return false;
+        first = next + laterCount;
     }
     return true;
 }

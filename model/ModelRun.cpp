@@ -127,7 +127,7 @@ EntityResults entityResults(const CompiledTables& t, std::size_t n, const RunSta
         r.label = t.linkInfo[j].name;
         if (run == nullptr) continue;
         r.values.resize(n);
-        for (std::size_t k = 0; k < n; ++k) r.values[k] = run->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
+        run->readColumn(t.links[j].flowColumn, t.loadedFlows[j], n, r.values.data());
     }
     return results;
 }
@@ -176,7 +176,7 @@ std::vector<double> ModelRun::series(std::size_t entity, std::string_view name) 
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
         if (t.linkInfo[j].name != name) continue;
         std::vector<double> values(n);
-        for (std::size_t k = 0; k < n; ++k) values[k] = state_->valueAt(t.links[j].flowColumn, k, t.loadedFlows[j]);
+        state_->readColumn(t.links[j].flowColumn, t.loadedFlows[j], n, values.data());
         return values;
     }
     return {};

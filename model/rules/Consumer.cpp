@@ -70,6 +70,33 @@ void payForProducts(RunState& run, const CompiledEntity& e, double r, uint32_t i
 
 }  // namespace
 
+void prefetchPurchases(const RunState& run, uint32_t ei, uint32_t i, Ahead distance)
+{
+    const CompiledEntity& e = run.entity(ei);
+    if (e.kind != EntityKind::Consumer) return;
+    const double* row = run.values + static_cast<std::size_t>(i) * run.width;
+    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+        const CompiledLink& link = run.t.links[j];
+        if (link.type != LinkType::Products || link.product == NoIndex) continue;
+        if (distance == Ahead::Far) {
+            __builtin_prefetch(&run.products[link.product]);
+            __builtin_prefetch(&run.t.products[link.product]);
+            __builtin_prefetch(row + link.incomeColumn);
+            __builtin_prefetch(row + link.salesCountColumn);
+            continue;
+        }
+        const uint32_t wageLink = run.t.products[link.product].wageLink;
+        if (wageLink == NoIndex) continue;
+        const CompiledLink& wages = run.t.links[wageLink];
+        if (distance == Ahead::Middle) {
+            __builtin_prefetch(&wages);
+            continue;
+        }
+        __builtin_prefetch(row + wages.flowColumn);
+        __builtin_prefetch(row + wages.incomeColumn);
+    }
+}
+
 void consumerPurchases(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
@@ -92,15 +119,24 @@ void consumerPurchases(RunState& run, uint32_t ei, uint32_t i)
     payForProducts(run, e, r, i);
 }
 
+namespace {
+
+bool isConsumerPayment(LinkType type)
+{
+    return type == LinkType::Tax || type == LinkType::StabilityTax || type == LinkType::ConsumerInvestment;
+}
+
+}  // namespace
+
 void consumerPayments(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
     const uint32_t end = e.firstLink + e.linkCount;
 
-    for (LinkType type : {LinkType::Tax, LinkType::StabilityTax, LinkType::ConsumerInvestment})
-        for (uint32_t j = e.firstLink; j < end; ++j)
-            if (run.t.links[j].type == type) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
+    // No one of these amounts reads what another writes, so they are worked out in link order.
+    for (uint32_t j = e.firstLink; j < end; ++j)
+        if (isConsumerPayment(run.t.links[j].type)) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
 
     // Only what was already posted counts against the money: the amounts just worked
     // out are scaled by the purchases' shortfall, not by their own.

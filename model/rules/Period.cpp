@@ -37,12 +37,23 @@ void populationPaymentsAndCashRelease(RunState& run, uint32_t e, uint32_t i)
     }
 }
 
-template <typename F>
-void forEveryEntity(RunState& run, uint32_t i, F f)
+void nothingAhead(const RunState&, uint32_t, uint32_t, Ahead) {}
+
+// `ahead` is told of the entities some places further on in the same order, so that what
+// they will reach can be asked for early.
+template <typename F, typename A = decltype(&nothingAhead)>
+void forEveryEntity(RunState& run, uint32_t i, F f, A ahead = &nothingAhead)
 {
-    for (uint32_t e : run.t.consumers) f(run, e, i);
-    for (uint32_t e : run.t.producers) f(run, e, i);
-    for (uint32_t e : run.t.governments) f(run, e, i);
+    constexpr std::size_t near = 4, middle = 8, far = 16;
+    for (const std::vector<uint32_t>* list : {&run.t.consumers, &run.t.producers, &run.t.governments}) {
+        const std::size_t count = list->size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + far < count) ahead(run, (*list)[k + far], i, Ahead::Far);
+            if (k + middle < count) ahead(run, (*list)[k + middle], i, Ahead::Middle);
+            if (k + near < count) ahead(run, (*list)[k + near], i, Ahead::Near);
+            f(run, (*list)[k], i);
+        }
+    }
 }
 
 // A government's count is the sum of its consumers' counts: the first consumer of a
@@ -109,7 +120,7 @@ void simulatePeriod(RunState& run, uint32_t i)
 {
     makeRowReady(run, i);
     forEveryEntity(run, i, startOfPeriod);
-    forEveryEntity(run, i, purchases);
+    forEveryEntity(run, i, purchases, prefetchPurchases);
     forEveryEntity(run, i, paymentsAndPrices);
 
     for (uint32_t e : run.t.consumers) {

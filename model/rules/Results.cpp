@@ -32,13 +32,15 @@ std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists)
 
 void finalValues(const RunState& run, const ResultSeries& s, std::size_t length, double* out)
 {
-    const std::size_t n = static_cast<std::size_t>(run.n);
-    for (std::size_t k = 0; k < length; ++k) {
-        if (s.column != NoIndex && k < n)
-            out[k] = run.valueAt(s.column, k, s.values);
-        else
-            out[k] = k < s.values.size() ? s.values[k] : 0.0;
+    const std::size_t inRun = std::min(length, static_cast<std::size_t>(run.n));
+    std::size_t k = 0;
+    if (s.column != NoIndex) {
+        run.readColumn(s.column, s.values, inRun, out);
+        k = inRun;
     }
+    // Past the run, or untouched by it: what the series started with, then zeros.
+    for (const std::size_t given = std::min(length, s.values.size()); k < given; ++k) out[k] = s.values[k];
+    std::fill(out + k, out + length, 0.0);
 }
 
 void findScale(RunState& run)
@@ -190,7 +192,7 @@ void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entiti
             if (s.column == NoIndex) {
                 finalValues(run, s, length, series.Values.data());
             } else {
-                for (std::size_t k = rows; k < length; ++k) series.Values[k] = run.startingValue(s.column, k, s.values);
+                if (rows < length) run.startingValues(s.column, s.values, rows, length, series.Values.data());
                 columns.push_back({s.column, series.Values.data(), std::min(length, rows)});
             }
             if (s.kindSeries) {
@@ -211,7 +213,7 @@ void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entiti
             link.Flow.Values.resize(n);
             const uint32_t flow = t.links[t.entities[ei].firstLink + j].flowColumn;
             const std::vector<double>& given = t.loadedFlows[t.entities[ei].firstLink + j];
-            for (std::size_t k = rows; k < n; ++k) link.Flow.Values[k] = run.startingValue(flow, k, given);
+            run.startingValues(flow, given, rows, n, link.Flow.Values.data());
             link.R = e.R;
             link.G = e.G;
             link.B = e.B;

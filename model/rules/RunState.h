@@ -72,14 +72,13 @@ struct RunState {
     }
     const CompiledEntity& entity(uint32_t index) const { return t.entities[index]; }
 
-    // The value of the column at row k, of a row not yet ready too: `given` is what the
-    // model gives the column (its series' or flow's values).
-    double valueAt(uint32_t column, std::size_t k, const std::vector<double>& given) const
-    {
-        return k < rowsReady ? at(column, k) : startingValue(column, k, given);
-    }
-    // What row k holds before its period runs: the value given, or an input held there.
-    double startingValue(uint32_t column, std::size_t k, const std::vector<double>& given) const;
+    // The column's values at rows 0 to length - 1 (length <= n) into out[0..], of rows not
+    // yet ready too: `given` is what the model gives the column (its series' or flow's).
+    void readColumn(uint32_t column, const std::vector<double>& given, std::size_t length, double* out) const;
+    // What rows begin to end - 1 hold before their periods run, into out[begin..end-1]:
+    // the values given, then zeros, and any input held there.
+    void startingValues(uint32_t column, const std::vector<double>& given, std::size_t begin, std::size_t end,
+                        double* out) const;
 };
 
 // Row k as its period starts: zeros, the values the model gives and the inputs held.
@@ -108,6 +107,11 @@ void settleAgain(RunState& run, uint32_t entity, uint32_t i);
 void startPeriodCommon(RunState& run, uint32_t entity, uint32_t i);
 void consumerStartPeriod(RunState& run, uint32_t entity, uint32_t i);
 void consumerPurchases(RunState& run, uint32_t entity, uint32_t i);
+// Asks the memory early for what a consumer's purchases at period i will reach, a step
+// further each time it comes nearer: from far ahead the products its links name and where
+// their sales land, then the products' wage links, then where the wages land. Changes nothing.
+enum class Ahead { Far, Middle, Near };
+void prefetchPurchases(const RunState& run, uint32_t entity, uint32_t i, Ahead distance);
 void consumerPayments(RunState& run, uint32_t entity, uint32_t i);
 void consumerPopulation(RunState& run, uint32_t entity, uint32_t i);
 void producerStartPeriod(RunState& run, uint32_t entity, uint32_t i);

@@ -241,12 +241,22 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, 
     values = static_cast<double*>(memory.data());
 }
 
-double RunState::startingValue(uint32_t column, std::size_t k, const std::vector<double>& given) const
+void RunState::readColumn(uint32_t column, const std::vector<double>& given, std::size_t length, double* out) const
 {
-    double v = k < given.size() ? given[k] : 0.0;
+    const std::size_t ready = std::min(length, rowsReady);
+    for (std::size_t k = 0; k < ready; ++k) out[k] = at(column, k);
+    startingValues(column, given, ready, length, out);
+}
+
+void RunState::startingValues(uint32_t column, const std::vector<double>& given, std::size_t begin, std::size_t end,
+                              double* out) const
+{
+    std::size_t k = begin;
+    for (const std::size_t g = std::min(end, given.size()); k < g; ++k) out[k] = given[k];
+    if (k < end) std::fill(out + k, out + end, 0.0);
     for (const HeldInput& held : heldInputs)
-        if (held.column == column && k >= held.from && k <= held.last) v = held.value;
-    return v;
+        if (held.column == column)
+            for (std::size_t r = std::max(begin, held.from); r < end && r <= held.last; ++r) out[r] = held.value;
 }
 
 void makeRowReady(RunState& run, std::size_t k)

@@ -230,4 +230,17 @@ TEST(Manuals, brennicManualDocumentsExactlyWhatHelpListsWithoutADisplay)
     const HelpNames manual = manualOf(std::string(BRENNIC_DIST) + "/man/brennic.1");
     expectSameNames(manual.options, help.options, "brennic.1's options");
 }
+
+// Without a display Qt aborts the program; it must say why, point to the headless front
+// end and exit with a failure, whatever else the command line holds.
+TEST(Manuals, brennicWithoutADisplaySaysSoAndFails)
+{
+    for (const std::string arguments : {"", " model.xml", " --bogus"}) {
+        const Output out = runProgram("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + quoted(BRENNIC_APP) +
+                                      arguments);
+        EXPECT_EQ(out.status, 1) << arguments << ": " << out.text;
+        EXPECT_NE(out.text.find("no display"), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find("brennic-cli"), std::string::npos) << out.text;
+    }
+}
 #endif

@@ -3,7 +3,9 @@
 #include "AtomicFileWriter.h"
 #include "CsvExport.h"
 #include "ModelGenerator.h"
+#include "NumberFormat.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -155,6 +157,36 @@ TEST(CsvLayout, producersComeBeforeConsumersAndAfterGovernments)
     EXPECT_LT(header.find("P1,"), header.find("C1,"));
     EXPECT_EQ(cells.at("North", "Balance", 1), "10");
     EXPECT_EQ(cells.at("South", "Balance", 1), "20");
+}
+
+// A wide model's lines are made by two threads, each the lines of its own periods: the
+// lines must still come in period order, every cell the value of its own period.
+TEST(CsvLayout, aWideModelsLinesComeInPeriodOrderWithTheirOwnValues)
+{
+    const std::string model = doctest::scratchDirectory("wide") + "/model.xml";
+    doctest::writeText(model, generateModelXml({400, 37, 9}));
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(model).ok);
+    const std::string csv = buildCsv(document);
+    CsvCells cells(csv);
+    ASSERT_EQ(cells.lineCount(), 38u);  // the header and 37 periods
+    std::size_t columns = std::count(csv.begin(), csv.begin() + static_cast<std::ptrdiff_t>(csv.find('\n')), ',');
+    EXPECT_GE(columns, 4096u) << "too narrow to be made by two threads";
+    for (const auto& [gov, group] : document.consumers)
+        for (const auto& [name, consumer] : group) {
+            const std::vector<double>& balance = consumer.Data.Series.at("Balance").Values;
+            for (int k = 0; k < 37; ++k) {
+                char text[32];
+                *writeGeneral6(text, balance[static_cast<std::size_t>(k)]) = 0;
+                ASSERT_EQ(cells.at(name, "Balance", k), text) << name << " period " << k;
+            }
+        }
+    // Each line opens with the first government's period number.
+    std::size_t line = csv.find('\n') + 1;
+    for (int k = 0; k < 37; ++k) {
+        EXPECT_EQ(csv.substr(line, csv.find(',', line) - line), std::to_string(k) + " ");
+        line = csv.find('\n', line) + 1;
+    }
 }
 
 // Formats a locale with a decimal comma into a scratch directory when the system has none.
