@@ -101,6 +101,7 @@ void DisplayFont::create(const ContextBinding* /*deviceContext*/, const std::str
     }
     glyphs = raster.glyphs;
     atlasTexture = makeAtlas(glyphs, atlasX, atlasWidth, atlasHeight);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, atlasViewport);
     glPopClientAttrib();
     created = true;
 }
@@ -142,8 +143,7 @@ bool DisplayFont::printFromAtlas(std::string_view text) const
     glGetFloatv(GL_CURRENT_RASTER_COLOR, colour);
     // The alpha test would drop fragments of no alpha that a bitmap still writes depth for.
     if (!(colour[3] > 0)) return false;
-    GLint largest[2] = {};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+    const GLint* largest = atlasViewport;
 
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_TEXTURE_BIT | GL_VIEWPORT_BIT |
                  GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);

@@ -42,6 +42,7 @@ public:
     int atlasWidth = 0;
     int atlasHeight = 0;
     std::vector<int> atlasX;    // each glyph's first column in the texture
+    int atlasViewport[2] = {};  // the largest viewport GL takes, which text is drawn through
 
     // Makes the glyph lists in the current context. Called only by the font manager.
     void create(const ContextBinding* deviceContext, const std::string& name,
