@@ -77,4 +77,7 @@ void TalvorEconomy::swapModel(TalvorEconomy& other)
     swap(LoadedMaxCash, other.LoadedMaxCash);
     swap(hasLoadedState_, other.hasLoadedState_);
     swap(compiled_, other.compiled_);
+    // The run kept goes with the results it made: Open runs the new model in an economy
+    // of its own, and the first Calculate after it then starts on that run's memory.
+    swap(spareRun_, other.spareRun_);
 }
