@@ -37,12 +37,22 @@ void populationPaymentsAndCashRelease(RunState& run, uint32_t e, uint32_t i)
     }
 }
 
-void nothingAhead(const RunState&, uint32_t, uint32_t, Ahead) {}
+// About 25,000 entities: there a purchase's postings to its maker and the maker's worker
+// mostly miss the caches; below it the look-ahead only adds its own instructions.
+constexpr std::size_t LookAheadRowBytes = std::size_t{4} << 20;
 
-// `ahead` is told of the entities some places further on in the same order, so that what
-// they will reach can be asked for early.
-template <typename F, typename A = decltype(&nothingAhead)>
-void forEveryEntity(RunState& run, uint32_t i, F f, A ahead = &nothingAhead)
+template <typename F>
+void forEveryEntity(RunState& run, uint32_t i, F f)
+{
+    for (uint32_t e : run.t.consumers) f(run, e, i);
+    for (uint32_t e : run.t.producers) f(run, e, i);
+    for (uint32_t e : run.t.governments) f(run, e, i);
+}
+
+// The same, with `ahead` told of the entities some places further on, so that what they
+// will reach can be asked for early.
+template <typename F, typename A>
+void forEveryEntityLookingAhead(RunState& run, uint32_t i, F f, A ahead)
 {
     constexpr std::size_t near = 4, middle = 8, far = 16;
     for (const std::vector<uint32_t>* list : {&run.t.consumers, &run.t.producers, &run.t.governments}) {
@@ -120,7 +130,11 @@ void simulatePeriod(RunState& run, uint32_t i)
 {
     makeRowReady(run, i);
     forEveryEntity(run, i, startOfPeriod);
-    forEveryEntity(run, i, purchases, prefetchPurchases);
+    // Only a row too wide for a core's caches makes the look-ahead pay for itself.
+    if (run.width * sizeof(double) > LookAheadRowBytes)
+        forEveryEntityLookingAhead(run, i, purchases, prefetchPurchases);
+    else
+        forEveryEntity(run, i, purchases);
     forEveryEntity(run, i, paymentsAndPrices);
 
     for (uint32_t e : run.t.consumers) {
