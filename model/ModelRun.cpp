@@ -43,6 +43,7 @@ ModelRun& ModelRun::operator=(ModelRun&&) noexcept = default;
 
 void ModelRun::run(const RunProgress& progress)
 {
+    if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n) state_->memory.fillAhead();
     while (runNextPeriod()) {
         if (progress && !progress(state_->periodsRun, state_->n)) throw RunCancelled(state_->periodsRun);
     }

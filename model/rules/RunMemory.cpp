@@ -2,10 +2,15 @@
 
 #include <new>
 #include <sys/mman.h>
+#include <system_error>
 #include <utility>
 
 namespace {
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+// A 100,000-entity model's rows take some 1.7 GB, whose clearing by the kernel as the
+// periods first touch them cost about a sixth of its run; a small block is cleared sooner
+// than a thread starts.
+constexpr std::size_t FillAheadBytes = std::size_t{64} << 20;
 }
 
 RunMemory::RunMemory(std::size_t bytes)
@@ -23,22 +28,42 @@ RunMemory::RunMemory(std::size_t bytes)
     data_ = p;
 }
 
-RunMemory::~RunMemory()
+void RunMemory::fillAhead()
 {
+    if (filler_.joinable() || bytes_ < FillAheadBytes || std::thread::hardware_concurrency() < 2) return;
+    // The kernel makes the pages, cleared, on the other processor while the run goes on on
+    // this one: a page the run has written already is left as it is, and a kernel that
+    // does not know the advice leaves them all to the run, as before.
+    try {
+        filler_ = std::thread([p = data_, n = bytes_] { madvise(p, n, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+    }
+}
+
+void RunMemory::release()
+{
+    if (filler_.joinable()) filler_.join();
     if (data_ != nullptr) munmap(data_, bytes_);
 }
 
+RunMemory::~RunMemory()
+{
+    release();
+}
+
 RunMemory::RunMemory(RunMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0))
+    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)),
+      filler_(std::move(other.filler_))
 {
 }
 
 RunMemory& RunMemory::operator=(RunMemory&& other) noexcept
 {
     if (this != &other) {
-        if (data_ != nullptr) munmap(data_, bytes_);
+        release();
         data_ = std::exchange(other.data_, nullptr);
         bytes_ = std::exchange(other.bytes_, 0);
+        filler_ = std::move(other.filler_);
     }
     return *this;
 }

@@ -4,6 +4,7 @@
 // pages, which spares the run most of its page-table misses. Freed with its owner.
 
 #include <cstddef>
+#include <thread>
 
 class RunMemory {
 public:
@@ -15,10 +16,18 @@ public:
     RunMemory(const RunMemory&) = delete;
     RunMemory& operator=(const RunMemory&) = delete;
 
+    // On fresh memory that the periods are about to fill: has the kernel make its pages on
+    // another thread meanwhile, rather than one at a time as the periods first touch them.
+    void fillAhead();
+
     void* data() const { return data_; }
     std::size_t size() const { return bytes_; }
 
 private:
+    void release();
+
     void* data_ = nullptr;
     std::size_t bytes_ = 0;
+    // Clears a large block's pages ahead of the run on the other processor.
+    std::thread filler_;
 };

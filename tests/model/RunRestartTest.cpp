@@ -177,3 +177,23 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
     }
     EXPECT_GT(checked, 5000u);
 }
+
+// A large run's fresh memory has its pages made by the kernel on another thread while the
+// periods go on: what the periods wrote first must survive it, as a run on memory already
+// made (a restart) shows.
+TEST(RunRestart, aLargeRunWhosePagesAreMadeMeanwhileGivesWhatARestartGives)
+{
+    TalvorEconomy economy;
+    buildDenseEconomy(economy);
+    economy.DataYears = 50000;  // some 70 MB of rows
+    economy.captureLoadedState();
+    const std::shared_ptr<const CompiledModel> compiled = economy.compiledModel();
+    ModelRun fresh(compiled);
+    ASSERT_GE(fresh.memoryBytes(), std::size_t{64} << 20) << "too small to have its pages made meanwhile";
+    fresh.run();
+    ModelRun restarted(compiled, years(51000));  // memory enough for the run after it
+    restarted.run();
+    restarted.restart(RunOverrides{});
+    restarted.run();
+    EXPECT_TRUE(sameBits(everything(fresh), everything(restarted)));
+}
