@@ -67,6 +67,12 @@ bool applyStarts(CBrennicDoc& document, const std::vector<StartValue>& starts, s
 
 int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
+    CBrennicDoc document;
+    return runCli(options, document, out, err);
+}
+
+int runCli(const CliOptions& options, CBrennicDoc& document, std::ostream& out, std::ostream& err)
+{
     std::vector<NamedOutput> outputs;
     for (const auto& [option, path] : {std::pair{"--csv", &options.csv}, {"--save", &options.save},
                                        {"--save-model", &options.saveModel}, {"--flows", &options.flows},
@@ -81,7 +87,6 @@ int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
         err << "brennic-cli: " << *clash << '\n';
         return 2;
     }
-    CBrennicDoc document;
     document.onNewDocument();
     PrintingObserver observer(err);
     CBrennicDoc::OpenOutcome outcome = document.open(options.model, &observer);

@@ -1,5 +1,6 @@
 #include "CliExperiment.h"
 #include "CliOptions.h"
+#include "CBrennicDoc.h"
 #include "CliRun.h"
 
 #include <exception>
@@ -28,7 +29,11 @@ int main(int argc, char** argv)
         if (const auto* merge = std::get_if<MergeCommand>(&parsed)) {
             return runMergeCommand(*merge, std::cerr);
         }
-        return runCli(std::get<CliOptions>(parsed), std::cout, std::cerr);
+        // The program ends right after: the system frees a large model at once, where its
+        // destruction object by object took some 0.6 s at 100,000 entities. Held from a
+        // static, so leak checkers see it still reachable.
+        static CBrennicDoc* const document = new CBrennicDoc;
+        return runCli(std::get<CliOptions>(parsed), *document, std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "brennic-cli: " << error.what() << '\n';
         return 1;
