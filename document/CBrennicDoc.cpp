@@ -70,7 +70,11 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
         if (observer != nullptr) {
             observer->stageStarted(LoadStage::SettingUp);
         }
-        loaded.setUpRun(loaded.Timescale, loaded.DataYears);
+        // The first run writes every series that a set-up would write.
+        if (firstRun)
+            loaded.prepareRun(loaded.Timescale, loaded.DataYears);
+        else
+            loaded.setUpRun(loaded.Timescale, loaded.DataYears);
     } catch (const RunCancelled&) {
         return OpenOutcome{false, {}, true};
     } catch (const ModelError& error) {
@@ -89,6 +93,11 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
         return OpenOutcome{false, {}, true};
     } catch (const std::exception&) {
         runFailed = true;
+        // What was read, set up for a run, stands for the run that failed.
+        try {
+            loaded.setUpRun(loaded.Timescale, loaded.DataYears);
+        } catch (const std::exception&) {
+        }
     }
     swapModel(loaded);
     PathName = path;

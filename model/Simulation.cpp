@@ -66,10 +66,16 @@ void TalvorEconomy::runSimulation()
     if (run->memoryBytes() <= MaxSpareRunBytes) spareRun_ = std::move(run);
 }
 
-void TalvorEconomy::setUpRun(int32_t kind, double years)
+void TalvorEconomy::prepareRun(int32_t kind, double years)
 {
     Timescale = kind;
     DataYears = years;
     modelChanged();
+    if (auto refused = checkOverrides(*compiledModel(), {})) throw RunOverridesRefused(*refused);
+}
+
+void TalvorEconomy::setUpRun(int32_t kind, double years)
+{
+    prepareRun(kind, years);
     ModelRun(compiledModel()).writeInto(*this);
 }

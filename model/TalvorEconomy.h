@@ -90,6 +90,10 @@ public:
     // Settings, period count and time axis for a run, and each entity's series sized for
     // it with period 0 written; the periods are left to runSimulation.
     void setUpRun(int32_t kind, double years);
+    // setUpRun short of writing the set-up into the series: the settings, and the model
+    // compiled and checked for a run, which throws as setUpRun would. For a run that
+    // follows at once and writes every series anyway.
+    void prepareRun(int32_t kind, double years);
 
 private:
     static uint64_t nextChange();
