@@ -104,12 +104,11 @@ void storePair(double* p, Pair v)
 // both series two values, swapped across as a 2 x 2 block.
 void copyEightRowsOfTwo(const double* const* row, uint32_t column, double* a, double* b)
 {
-    using Mask = long long __attribute__((vector_size(16)));
     for (std::size_t j = 0; j < 8; j += 2) {
         const Pair upper = loadPair(row[j] + column);
         const Pair lower = loadPair(row[j + 1] + column);
-        storePair(a + j, __builtin_shuffle(upper, lower, Mask{0, 2}));
-        storePair(b + j, __builtin_shuffle(upper, lower, Mask{1, 3}));
+        storePair(a + j, Pair{upper[0], lower[0]});
+        storePair(b + j, Pair{upper[1], lower[1]});
     }
 }
 
