@@ -41,16 +41,8 @@ void populationPaymentsAndCashRelease(RunState& run, uint32_t e, uint32_t i)
 // mostly miss the caches; below it the look-ahead only adds its own instructions.
 constexpr std::size_t LookAheadRowBytes = std::size_t{4} << 20;
 
-template <typename F>
-void forEveryEntity(RunState& run, uint32_t i, F f)
-{
-    for (uint32_t e : run.t.consumers) f(run, e, i);
-    for (uint32_t e : run.t.producers) f(run, e, i);
-    for (uint32_t e : run.t.governments) f(run, e, i);
-}
-
-// The same, with `ahead` told of the entities some places further on, so that what they
-// will reach can be asked for early.
+// Consumers, producers, governments, each in registry order; `ahead` is told of the
+// entities some places further on, so that what they will reach can be asked for early.
 template <typename F, typename A>
 void forEveryEntityLookingAhead(RunState& run, uint32_t i, F f, A ahead)
 {
@@ -64,6 +56,12 @@ void forEveryEntityLookingAhead(RunState& run, uint32_t i, F f, A ahead)
             f(run, (*list)[k], i);
         }
     }
+}
+
+template <typename F>
+void forEveryEntity(RunState& run, uint32_t i, F f)
+{
+    forEveryEntityLookingAhead(run, i, f, [](const RunState&, uint32_t, uint32_t, Ahead) {});
 }
 
 // A government's count is the sum of its consumers' counts: the first consumer of a
