@@ -77,9 +77,9 @@ std::vector<TalvorEntity*> entitiesOf(TalvorEconomy& economy, std::size_t expect
     return order;
 }
 
-// The columns of eight neighbouring entities copied out period by period. Columns of one
-// key lie side by side in a row, so each row gives the eight entities' values of a key
-// from one cache line, and their series are few enough to stay in the cache as they fill.
+// The columns of eight neighbouring entities copied out eight periods at a time. Columns
+// of one key lie side by side in a row, so each row gives the eight entities' values of a
+// key from one cache line, and their series are few enough to stay in the cache as they fill.
 struct Destination {
     uint32_t column;
     double* values;
