@@ -5,13 +5,15 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
+#include <optional>
 
 RunCancelled::RunCancelled(int32_t last)
     : std::runtime_error("the run was stopped after period " + std::to_string(last)), period(last)
 {
 }
 
-ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides) : model_(std::move(model))
+ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides)
+    : model_(std::move(model)), copies_(std::make_unique<ResultCopies>())
 {
     if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
     state_ = std::make_unique<RunState>(model_->tables(), overrides, RunMemory());
@@ -27,26 +29,34 @@ void ModelRun::restart(std::shared_ptr<const CompiledModel> model, RunOverrides 
 {
     if (auto refused = checkOverrides(*model, overrides)) throw RunOverridesRefused(*refused);
     auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory));
+    // Another model may come to lie where this one lay: what the copies knew of it goes.
+    if (model != model_) copies_->layoutOf = nullptr;
     model_ = std::move(model);
     state_ = std::move(fresh);
+    copies_->planned = nullptr;
     setUpRows(*state_, overrides);
 }
 
 std::size_t ModelRun::memoryBytes() const
 {
-    return state_->memory.size();
+    return state_->memory.size() + copies_->bytes();
 }
 
 ModelRun::~ModelRun() = default;
 ModelRun::ModelRun(ModelRun&&) noexcept = default;
 ModelRun& ModelRun::operator=(ModelRun&&) noexcept = default;
 
-void ModelRun::run(const RunProgress& progress)
+void ModelRun::run(const RunProgress& progress, Results results)
 {
     if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n) state_->memory.fillAhead();
+    std::optional<RowsCopiedMeanwhile> copying;
+    if (results == Results::CopiedMeanwhile && state_->periodsRun == 0 && copyRowsMeanwhile(state_->t))
+        copying.emplace(*state_, *copies_);
     while (runNextPeriod()) {
+        if (copying) copying->periodRan(state_->periodsRun);
         if (progress && !progress(state_->periodsRun, state_->n)) throw RunCancelled(state_->periodsRun);
     }
+    if (copying) copying->finish();
     finish();
 }
 
@@ -188,9 +198,9 @@ double ModelRun::startingBalance(std::size_t entity) const
     return state_->entityStart.at(entity).Balance;
 }
 
-void ModelRun::writeInto(TalvorEconomy& economy) const
+void ModelRun::writeInto(TalvorEconomy& economy)
 {
-    writeResults(*state_, economy);
+    writeResults(*state_, *copies_, economy);
     if (!state_->finished) return;
     economy.MaxTotalCash = state_->maxTotalCash;
     economy.MaxCash = state_->scale;

@@ -20,6 +20,7 @@
 
 class TalvorEconomy;
 struct RunState;
+struct ResultCopies;
 
 // Called after each period with (period, periodCount). Returning false stops the run:
 // run() then throws RunCancelled. An exception it throws leaves run() as it came.
@@ -68,11 +69,14 @@ public:
     void restart(RunOverrides overrides);
     // The same for a run of another compiled model, such as the model after an edit.
     void restart(std::shared_ptr<const CompiledModel> model, RunOverrides overrides = {});
-    // The bytes of the rows this run holds, which a restart can take over.
+    // The bytes of the rows and results this run holds, which a restart can take over.
     std::size_t memoryBytes() const;
 
-    // Runs periods 1 to N-1 and the scaling; a run runs once.
-    void run(const RunProgress& progress = {});
+    // Runs periods 1 to N-1 and the scaling; a run runs once. A run that writeInto will
+    // put into the document can have its series copied out while it runs (Meanwhile),
+    // which a large model's run does on another thread.
+    enum class Results { KeptInRows, CopiedMeanwhile };
+    void run(const RunProgress& progress = {}, Results results = Results::KeptInRows);
     // One period more (the next one); false when every period has run. run() is these
     // and the scaling.
     bool runNextPeriod();
@@ -101,10 +105,12 @@ public:
     // period, the time axis, the period count, the scale (MaxCash, MaxTotalCash) and the
     // products' prices into `economy`, which must be the one the model was compiled from,
     // unchanged since. A finished run also puts in the scaled values of the visible series,
-    // the ones drawn, and empties the others'.
-    void writeInto(TalvorEconomy& economy) const;
+    // the ones drawn, and empties the others'. The series' earlier values come to this run,
+    // which fills them again in its next run (memoryBytes counts them).
+    void writeInto(TalvorEconomy& economy);
 
 private:
     std::shared_ptr<const CompiledModel> model_;
     std::unique_ptr<RunState> state_;
+    std::unique_ptr<ResultCopies> copies_;
 };

@@ -27,7 +27,8 @@ void forEachScaledSeries(TalvorEconomy& economy, F f)
             for (auto& [name, e] : group) each(e);
 }
 
-// A 10,000-entity model of 100 periods holds about 180 MB of rows.
+// A 10,000-entity model of 100 periods holds about 180 MB of rows, and as much again of
+// results for its next run to fill.
 constexpr std::size_t MaxSpareRunBytes = std::size_t{512} << 20;
 
 }  // namespace
@@ -51,10 +52,12 @@ void TalvorEconomy::runSimulation()
         run->restart(compiledModel());
     else
         run = std::make_shared<ModelRun>(compiledModel());
-    run->run([this](int32_t i, int32_t n) {
-        if (progress) progress(i, n);
-        return true;
-    });
+    run->run(
+        [this](int32_t i, int32_t n) {
+            if (progress) progress(i, n);
+            return true;
+        },
+        ModelRun::Results::CopiedMeanwhile);
     noteChange();
     try {
         run->writeInto(*this);

@@ -6,7 +6,11 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <future>
 #include <stdexcept>
 #include <system_error>
@@ -77,103 +81,179 @@ std::vector<TalvorEntity*> entitiesOf(TalvorEconomy& economy, std::size_t expect
     return order;
 }
 
-// The columns of eight neighbouring entities copied out eight periods at a time. Columns
-// of one key lie side by side in a row, so each row gives the eight entities' values of a
-// key from one cache line, and their series are few enough to stay in the cache as they fill.
-struct Destination {
-    uint32_t column;
-    double* values;
-    std::size_t held;  // periods the series holds; the run's rows may be more
-};
+// Rows are copied out an epoch at a time. A copy's cache lines begin at a row of its own
+// phase, so epoch e gives each copy its rows 8e - 8 + phase to 8e + phase - 1: one whole
+// line, which is written past the caches, since nothing reads it soon and the periods
+// running meanwhile want the cache for their rows. Epoch e needs rows up to 8e + 7.
+constexpr std::size_t rowsPerLine = 64 / sizeof(double);
 
-using Pair = double __attribute__((vector_size(16)));
-
-Pair loadPair(const double* p)
+std::size_t epochCount(std::size_t rows)
 {
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return rows / rowsPerLine + 2;
 }
 
-void storePair(double* p, Pair v)
+void copyLine(const double* const* row, uint32_t column, double* out)
 {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Eight rows of two neighbouring columns into their two series: each pair of rows gives
-// both series two values, swapped across as a 2 x 2 block.
-void copyEightRowsOfTwo(const double* const* row, uint32_t column, double* a, double* b)
-{
-    for (std::size_t j = 0; j < 8; j += 2) {
-        const Pair upper = loadPair(row[j] + column);
-        const Pair lower = loadPair(row[j + 1] + column);
-        storePair(a + j, Pair{upper[0], lower[0]});
-        storePair(b + j, Pair{upper[1], lower[1]});
+#if defined(__SSE2__)
+    for (std::size_t j = 0; j < rowsPerLine; j += 2) {
+        const __m128d pair = _mm_loadh_pd(_mm_load_sd(row[j] + column), row[j + 1] + column);
+        _mm_stream_pd(out + j, pair);
     }
+#else
+    for (std::size_t j = 0; j < rowsPerLine; ++j) out[j] = row[j][column];
+#endif
 }
 
-void copyRows(const RunState& run, std::vector<Destination>& to, std::size_t n)
+// Epochs e0 to e1 - 1 of the copies c.targets[first..last-1], which go in column order so
+// that the rows are read along their length.
+void copyEpochs(const RunState& run, ResultCopies& c, std::size_t e0, std::size_t e1, std::size_t first,
+                std::size_t last)
 {
-    if (to.empty()) return;
-    std::sort(to.begin(), to.end(), [](const Destination& a, const Destination& b) { return a.column < b.column; });
-    // Eight rows at a time fill one cache line of each series, while the lines those rows
-    // give stay in the cache for the neighbouring columns.
-    constexpr std::size_t rowsAtOnce = 8;
-    const double* row[rowsAtOnce];
-    for (std::size_t k0 = 0; k0 < n; k0 += rowsAtOnce) {
-        const std::size_t k1 = std::min(n, k0 + rowsAtOnce);
-        for (std::size_t j = 0; j < k1 - k0; ++j) row[j] = run.values + (k0 + j) * run.width;
-        for (std::size_t d = 0; d < to.size(); ++d) {
-            const Destination& first = to[d];
-            if (k1 - k0 == rowsAtOnce && d + 1 < to.size() && to[d + 1].column == first.column + 1 && first.held >= k1 &&
-                to[d + 1].held >= k1) {
-                copyEightRowsOfTwo(row, first.column, first.values + k0, to[d + 1].values + k0);
-                ++d;
+    const std::size_t window = 2 * rowsPerLine;
+    for (std::size_t e = e0; e < e1; ++e) {
+        // Rows lo to lo + 15 of the run, as far as it has them.
+        const std::ptrdiff_t lo = static_cast<std::ptrdiff_t>(e * rowsPerLine) - static_cast<std::ptrdiff_t>(rowsPerLine);
+        const double* rows[window];
+        for (std::size_t j = 0; j < window; ++j) {
+            const std::ptrdiff_t k = lo + static_cast<std::ptrdiff_t>(j);
+            rows[j] = k >= 0 && static_cast<std::size_t>(k) < c.rows ? run.values + static_cast<std::size_t>(k) * run.width
+                                                                    : nullptr;
+        }
+        for (std::size_t x = first; x < last; ++x) {
+            const ResultCopies::Target& target = c.targets[x];
+            double* out = target.values;
+            const std::size_t phase = (rowsPerLine - reinterpret_cast<std::uintptr_t>(out) / sizeof(double)) % rowsPerLine;
+            const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(0, lo + static_cast<std::ptrdiff_t>(phase));
+            const std::ptrdiff_t end =
+                std::min(lo + static_cast<std::ptrdiff_t>(phase + rowsPerLine), static_cast<std::ptrdiff_t>(target.fromRun));
+            if (end - begin == static_cast<std::ptrdiff_t>(rowsPerLine) && reinterpret_cast<std::uintptr_t>(out + begin) % 64 == 0) {
+                copyLine(rows + (begin - lo), target.column, out + begin);
                 continue;
             }
-            const std::size_t end = std::min(k1, first.held);
-            for (std::size_t k = k0; k < end; ++k) first.values[k] = row[k - k0][first.column];
+            for (std::ptrdiff_t k = begin; k < end; ++k) out[k] = rows[k - lo][target.column];
         }
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the lines written past the caches are in memory before anyone reads them
+#endif
+}
+
+// Which copies a run of n periods fills, and their order by column.
+void layOutCopies(const CompiledTables& t, std::size_t n, ResultCopies& c)
+{
+    c.copies.clear();
+    c.firstCopy.clear();
+    for (std::size_t ei = 0; ei < t.entities.size(); ++ei) {
+        c.firstCopy.push_back(static_cast<uint32_t>(c.copies.size()));
+        for (const ResultSeries& s : t.series[ei]) {
+            bool exists = false;
+            const std::size_t length = finalLength(s, n, exists);
+            if (exists && s.column != NoIndex) c.copies.push_back({s.column, static_cast<uint32_t>(length)});
+        }
+        const CompiledEntity& e = t.entities[ei];
+        for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j)
+            c.copies.push_back({t.links[j].flowColumn, static_cast<uint32_t>(n)});
+    }
+    c.firstCopy.push_back(static_cast<uint32_t>(c.copies.size()));
+    c.byColumn.resize(c.copies.size());
+    for (uint32_t d = 0; d < c.byColumn.size(); ++d) c.byColumn[d] = d;
+    std::sort(c.byColumn.begin(), c.byColumn.end(),
+              [&](uint32_t a, uint32_t b) { return c.copies[a].column < c.copies[b].column; });
+}
+
+// Which copies the run's `rows` first rows fill, each sized and given its values past
+// them. Reads nothing the periods write, so it may go on while they run.
+void planCopies(const RunState& run, ResultCopies& c, std::size_t rows)
+{
+    const CompiledTables& t = run.t;
+    const std::size_t n = static_cast<std::size_t>(run.n);
+    if (c.layoutOf != &t || c.layoutPeriods != n) {
+        layOutCopies(t, n, c);
+        c.layoutOf = &t;
+        c.layoutPeriods = n;
+    }
+    c.values.resize(c.copies.size());
+
+    // Past the rows the run gives: what the series or flow starts with.
+    std::size_t d = 0;
+    for (std::size_t ei = 0; ei < t.entities.size(); ++ei) {
+        for (const ResultSeries& s : t.series[ei]) {
+            bool exists = false;
+            finalLength(s, n, exists);
+            if (!exists || s.column == NoIndex) continue;
+            std::vector<double>& v = c.values[d];
+            v.resize(c.copies[d++].length);
+            if (rows < v.size()) run.startingValues(s.column, s.values, rows, v.size(), v.data());
+        }
+        const CompiledEntity& e = t.entities[ei];
+        for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+            std::vector<double>& v = c.values[d++];
+            v.resize(n);
+            if (rows < n) run.startingValues(t.links[j].flowColumn, t.loadedFlows[j], rows, n, v.data());
+        }
+    }
+    c.targets.resize(c.copies.size());
+    for (std::size_t x = 0; x < c.targets.size(); ++x) {
+        const uint32_t copy = c.byColumn[x];
+        c.targets[x] = {c.values[copy].data(), c.copies[copy].column,
+                        static_cast<uint32_t>(std::min<std::size_t>(c.copies[copy].length, rows))};
+    }
+    c.rows = rows;
+    c.rowsCopied = 0;
+    c.planned = &t;
+}
+
+// The copies of this run's first `rows` rows, made now where they are not yet: by two
+// threads for a large model, each taking half the columns.
+void completeCopies(const RunState& run, ResultCopies& c, std::size_t rows)
+{
+    if (c.planned != &run.t || c.rows != rows) planCopies(run, c, rows);
+    if (c.rowsCopied >= rows) return;
+    const std::size_t count = c.targets.size();
+    const std::size_t epochs = epochCount(rows);
+    const bool twoThreads = copyRowsMeanwhile(run.t);
+    const std::size_t half = twoThreads ? count / 2 : 0;
+    std::future<void> firstHalf;
+    if (half > 0) {
+        try {
+            firstHalf = std::async(std::launch::async, [&] { copyEpochs(run, c, 0, epochs, 0, half); });
+        } catch (const std::system_error&) {
+            copyEpochs(run, c, 0, epochs, 0, half);  // no thread to be had
+        }
+    }
+    copyEpochs(run, c, 0, epochs, half, count);
+    if (firstHalf.valid()) firstHalf.get();
+    c.rowsCopied = rows;
 }
 
 constexpr std::size_t batch = 8;
 
-// The series and flows of entities begin to end - 1, a batch of neighbours at a time.
-void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entities, std::size_t begin, std::size_t end)
+// The series and flows of entities begin to end - 1: each copy swapped into its series.
+void writeEntities(const RunState& run, ResultCopies& c, const std::vector<TalvorEntity*>& entities,
+                   std::size_t begin, std::size_t end)
 {
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
-    // Rows past the last period run are not made ready: their values are what the run
-    // starts them with.
-    const std::size_t rows = std::min(n, run.rowsReady);
-    std::vector<Destination> columns;
-    // A finished run's scale divides the series that are drawn, the visible ones, once
-    // their values are in and still in the cache; the others hold no scaled values until
-    // they are shown.
-    std::vector<TalvorEntityDataTimeSeries*> drawn;
-    auto scaleLater = [&](TalvorEntityDataTimeSeries& series) {
+    std::size_t d = c.firstCopy[begin];
+    // A finished run's scale divides the series that are drawn, the visible ones; the
+    // others hold no scaled values until they are shown.
+    auto scale = [&](TalvorEntityDataTimeSeries& series) {
         if (!run.finished) return;
         if (series.Visible)
-            drawn.push_back(&series);
+            series.rescale(run.scale);
         else
             series.ScaledValues.clear();
     };
-    auto copyBatch = [&] {
-        copyRows(run, columns, rows);
-        columns.clear();
-        for (TalvorEntityDataTimeSeries* series : drawn) series->rescale(run.scale);
-        drawn.clear();
-    };
     for (std::size_t ei = begin; ei < end; ++ei) {
         TalvorEntity& e = *entities[ei];
-        if ((ei - begin) % batch == 0 && ei > begin) copyBatch();
+        if (e.Links.size() != t.entities[ei].linkCount)
+            throw std::logic_error("the model changed since it was compiled; compile it again before writing results");
         auto known = e.Data.Series.begin();
         // Series that an earlier run made but this one does not go back to what was loaded.
         auto restoreUpTo = [&](const std::string* name) {
             for (; known != e.Data.Series.end() && (!name || known->first < *name); ++known) {
                 known->second.restoreLoaded();
-                scaleLater(known->second);
+                scale(known->second);
             }
         };
         for (const ResultSeries& s : t.series[ei]) {
@@ -187,12 +267,11 @@ void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entiti
             }
             TalvorEntityDataTimeSeries& series = known->second;
             ++known;
-            series.Values.resize(length);
             if (s.column == NoIndex) {
+                series.Values.resize(length);
                 finalValues(run, s, length, series.Values.data());
             } else {
-                if (rows < length) run.startingValues(s.column, s.values, rows, length, series.Values.data());
-                columns.push_back({s.column, series.Values.data(), std::min(length, rows)});
+                series.Values.swap(c.values[d++]);
             }
             if (s.kindSeries) {
                 series.Name = s.name;
@@ -201,47 +280,119 @@ void writeEntities(const RunState& run, const std::vector<TalvorEntity*>& entiti
                 series.B = e.B;
             }
             if (s.shownAfterRun) series.Visible = true;
-            scaleLater(series);
+            scale(series);
         }
         restoreUpTo(nullptr);
         // The link amounts of the last period run, as the entity keeps them.
         const auto amounts = run.linkAmounts.begin() + t.entities[ei].firstLink;
         e.LinkAmounts.assign(amounts, amounts + static_cast<std::ptrdiff_t>(e.Links.size()));
-        for (std::size_t j = 0; j < e.Links.size(); ++j) {
-            TalvorEntityLink& link = e.Links[j];
-            link.Flow.Values.resize(n);
-            const uint32_t flow = t.links[t.entities[ei].firstLink + j].flowColumn;
-            const std::vector<double>& given = t.loadedFlows[t.entities[ei].firstLink + j];
-            run.startingValues(flow, given, rows, n, link.Flow.Values.data());
+        for (TalvorEntityLink& link : e.Links) {
+            link.Flow.Values.swap(c.values[d++]);
             link.R = e.R;
             link.G = e.G;
             link.B = e.B;
-            columns.push_back({t.links[t.entities[ei].firstLink + j].flowColumn, link.Flow.Values.data(), rows});
-            scaleLater(link.Flow);
+            scale(link.Flow);
         }
     }
-    copyBatch();
 }
 
 }  // namespace
 
-void writeResults(const RunState& run, TalvorEconomy& economy)
+std::size_t ResultCopies::bytes() const
+{
+    std::size_t total = 0;
+    for (const std::vector<double>& v : values) total += v.capacity() * sizeof(double);
+    return total;
+}
+
+bool copyRowsMeanwhile(const CompiledTables& t)
+{
+    return t.entities.size() >= 512 && std::thread::hardware_concurrency() >= 2;
+}
+
+RowsCopiedMeanwhile::RowsCopiedMeanwhile(const RunState& run, ResultCopies& copies) : run_(run), copies_(copies)
+{
+    copies_.planned = nullptr;
+    thread_ = std::thread([this] {
+        try {
+            copyAsRowsEnd();
+        } catch (...) {
+            failure_ = std::current_exception();
+            copies_.planned = nullptr;
+        }
+    });
+}
+
+RowsCopiedMeanwhile::~RowsCopiedMeanwhile()
+{
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    finalRows_.store(SIZE_MAX);
+    finalRows_.notify_one();
+    thread_.join();
+    copies_.planned = nullptr;
+}
+
+void RowsCopiedMeanwhile::periodRan(int32_t period)
+{
+    // Rows up to the one before the period are final. A block of rows at a time is
+    // enough to wake the copying for.
+    const std::size_t rows = static_cast<std::size_t>(period);
+    finalRows_.store(rows, std::memory_order_release);
+    if (rows % rowsPerLine == 0) finalRows_.notify_one();
+}
+
+void RowsCopiedMeanwhile::finish()
+{
+    finalRows_.store(static_cast<std::size_t>(run_.n), std::memory_order_release);
+    finalRows_.notify_one();
+    thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void RowsCopiedMeanwhile::copyAsRowsEnd()
+{
+    const std::size_t n = static_cast<std::size_t>(run_.n);
+    planCopies(run_, copies_, n);
+    const std::size_t epochs = epochCount(n);
+    // Epoch e is ready once rows up to 8e + 7 are final, and every epoch once all are.
+    auto ready = [&](std::size_t rows) { return rows >= n ? epochs : std::min(epochs, rows / rowsPerLine); };
+    for (std::size_t done = 0; done < epochs;) {
+        std::size_t rows = finalRows_.load(std::memory_order_acquire);
+        while (ready(rows) == done) {
+            finalRows_.wait(rows, std::memory_order_acquire);
+            rows = finalRows_.load(std::memory_order_acquire);
+        }
+        if (stop_) return;
+        const std::size_t to = ready(rows);
+        copyEpochs(run_, copies_, done, to, 0, copies_.targets.size());
+        done = to;
+    }
+    copies_.rowsCopied = n;
+}
+
+void writeResults(const RunState& run, ResultCopies& copies, TalvorEconomy& economy)
 {
     const CompiledTables& t = run.t;
     std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
+    // Rows past the last period run are not made ready: their values are what the run
+    // starts them with.
+    completeCopies(run, copies, std::min(static_cast<std::size_t>(run.n), run.rowsReady));
+    // The copies are spent whatever happens next.
+    copies.planned = nullptr;
     // Each entity's series are its own, so a large model's are filled by two threads at
     // once, each taking half the entities.
-    const bool twoThreads = entities.size() >= 512 && std::thread::hardware_concurrency() >= 2;
+    const bool twoThreads = copyRowsMeanwhile(t);
     const std::size_t half = twoThreads ? entities.size() / 2 / batch * batch : 0;
     std::future<void> firstHalf;
     if (half > 0) {
         try {
-            firstHalf = std::async(std::launch::async, [&] { writeEntities(run, entities, 0, half); });
+            firstHalf = std::async(std::launch::async, [&] { writeEntities(run, copies, entities, 0, half); });
         } catch (const std::system_error&) {
-            writeEntities(run, entities, 0, half);  // no thread to be had
+            writeEntities(run, copies, entities, 0, half);  // no thread to be had
         }
     }
-    writeEntities(run, entities, half, entities.size());
+    writeEntities(run, copies, entities, half, entities.size());
     if (firstHalf.valid()) firstHalf.get();
 
     std::size_t k = 0;

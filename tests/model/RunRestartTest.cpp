@@ -121,12 +121,12 @@ TEST(RunRestart, aRunOfAnotherModelOnTheMemoryGivesWhatANewRunGives)
     }
 }
 
-// A large model's results are written into the document by two threads, each taking half
-// the entities: every series and flow must hold what the run itself reads out, and the
-// shown ones their scaled values.
-TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
+namespace {
+
+// Over 512 entities: the document's run copies its series out on another thread while its
+// periods go on, and two threads put them into the series.
+void buildLargeEconomy(TalvorEconomy& economy)
 {
-    TalvorEconomy economy;
     EconomyBuilder build{economy};
     std::vector<TalvorEntity*> shops;
     for (int g = 0; g < 4; ++g) {
@@ -151,11 +151,19 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
         EconomyBuilder::product(*shop, "Good", 2, 0.4, 1, "Wages");
         EconomyBuilder::resolveWageLinks(*shop);
     }
+    // Welfare to a producer gives it a series of the run that is not one of its kind's, so
+    // one given longer than the run keeps what was given past it; and a given input shorter.
+    EconomyBuilder::link(economy.governments.at("G0"), "Aid", "Welfare", *shops[3]);
+    EconomyBuilder::data(*shops[3], "WelfarePayment", std::vector<double>(45, 2.5));
+    EconomyBuilder::data(*shops[4], "Inflation", {0.01, 0.03});
     economy.DataYears = 30;
     economy.captureLoadedState();
-    economy.runSimulation();
-    economy.runSimulation();  // the second on the first's memory
+}
 
+// Every series and flow of the document must hold what a run of its own reads out, and
+// the shown ones their scaled values.
+void expectSeriesHoldWhatARunReadsOut(TalvorEconomy& economy)
+{
     ModelRun run(economy.compiledModel());
     run.run();
     ASSERT_GE(run.entityCount(), 512u);
@@ -176,6 +184,59 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
             EXPECT_TRUE(sameBits({entity->Links[j].Flow.Values}, {results.flows[j].values})) << results.name;
     }
     EXPECT_GT(checked, 5000u);
+}
+
+std::vector<std::vector<double>> documentValues(TalvorEconomy& economy)
+{
+    std::vector<std::vector<double>> all;
+    auto add = [&](TalvorEntity& e) {
+        for (auto& [name, series] : e.Data.Series) all.push_back(series.Values);
+        for (TalvorEntityLink& link : e.Links) all.push_back(link.Flow.Values);
+    };
+    for (auto& [name, g] : economy.governments) add(g);
+    for (auto* registry : {&economy.producers, &economy.consumers})
+        for (auto& [gov, group] : *registry)
+            for (auto& [name, e] : group) add(e);
+    return all;
+}
+
+}  // namespace
+
+TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
+{
+    TalvorEconomy economy;
+    buildLargeEconomy(economy);
+    economy.runSimulation();
+    economy.runSimulation();  // the second on the first's memory, filling the series the first held
+    expectSeriesHoldWhatARunReadsOut(economy);
+    ASSERT_EQ(economy.governments.at("G1").Data.Series.at("TotalCash").Values.size(), 30u);
+    EXPECT_EQ(economy.producers.at("G0").at("P3").Data.Series.at("WelfarePayment").Values.size(), 45u);
+}
+
+// A Calculate stopped partway changes no series, though its copying had begun; the runs
+// after it, of another length and of the model as it was, are whole.
+TEST(DocumentRun, aStoppedRunChangesNoSeriesAndTheRunsAfterItAreWhole)
+{
+    TalvorEconomy economy;
+    buildLargeEconomy(economy);
+    economy.runSimulation();
+    const std::vector<std::vector<double>> before = documentValues(economy);
+    economy.progress = [](int32_t period, int32_t) {
+        if (period == 20) throw RunCancelled(period);
+    };
+    EXPECT_THROW(economy.runSimulation(), RunCancelled);
+    economy.progress = nullptr;
+    EXPECT_TRUE(sameBits(documentValues(economy), before));
+
+    economy.DataYears = 40;
+    economy.modelChanged();
+    economy.runSimulation();
+    expectSeriesHoldWhatARunReadsOut(economy);
+    economy.DataYears = 30;
+    economy.modelChanged();
+    economy.runSimulation();
+    expectSeriesHoldWhatARunReadsOut(economy);
+    EXPECT_TRUE(sameBits(documentValues(economy), before));
 }
 
 // A large run's fresh memory has its pages made by the kernel on another thread while the
