@@ -48,22 +48,34 @@ ModelRun& ModelRun::operator=(ModelRun&&) noexcept = default;
 
 void ModelRun::run(const RunProgress& progress, Results results)
 {
-    if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n) state_->memory.fillAhead();
-    std::optional<RowsCopiedMeanwhile> copying;
+    std::optional<RowsReadyAheadCopiedBehind> other;
     if (results == Results::CopiedMeanwhile && state_->periodsRun == 0 && copyRowsMeanwhile(state_->t))
-        copying.emplace(*state_, *copies_);
-    while (runNextPeriod()) {
-        if (copying) copying->periodRan(state_->periodsRun);
+        other.emplace(*state_, *copies_);
+    else if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n)
+        state_->memory.fillAhead();
+    while (nextPeriod(other ? &*other : nullptr)) {
         if (progress && !progress(state_->periodsRun, state_->n)) throw RunCancelled(state_->periodsRun);
     }
-    if (copying) copying->finish();
+    if (other) other->finish();
     finish();
 }
 
 bool ModelRun::runNextPeriod()
 {
+    return nextPeriod(nullptr);
+}
+
+bool ModelRun::nextPeriod(RowsReadyAheadCopiedBehind* other)
+{
     if (state_->periodsRun + 1 >= state_->n) return false;
-    simulatePeriod(*state_, static_cast<uint32_t>(++state_->periodsRun));
+    const int32_t i = state_->periodsRun + 1;
+    if (other)
+        other->awaitRow(i);
+    else
+        makeRowReady(*state_, static_cast<std::size_t>(i));
+    simulatePeriod(*state_, static_cast<uint32_t>(i));
+    state_->periodsRun = i;
+    if (other) other->periodRan(i);
     return true;
 }
 

@@ -21,6 +21,7 @@
 class TalvorEconomy;
 struct RunState;
 struct ResultCopies;
+class RowsReadyAheadCopiedBehind;
 
 // Called after each period with (period, periodCount). Returning false stops the run:
 // run() then throws RunCancelled. An exception it throws leaves run() as it came.
@@ -110,6 +111,8 @@ public:
     void writeInto(TalvorEconomy& economy);
 
 private:
+    bool nextPeriod(RowsReadyAheadCopiedBehind* other);
+
     std::shared_ptr<const CompiledModel> model_;
     std::unique_ptr<RunState> state_;
     std::unique_ptr<ResultCopies> copies_;

@@ -126,7 +126,6 @@ void carryRate(RunState& run, uint32_t ei, SeriesKey key, uint32_t i)
 
 void simulatePeriod(RunState& run, uint32_t i)
 {
-    makeRowReady(run, i);
     forEveryEntity(run, i, startOfPeriod);
     // Only a row too wide for a core's caches makes the look-ahead pay for itself.
     if (run.width * sizeof(double) > LookAheadRowBytes)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <pthread.h>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -310,39 +311,69 @@ bool copyRowsMeanwhile(const CompiledTables& t)
     return t.entities.size() >= 512 && std::thread::hardware_concurrency() >= 2;
 }
 
-RowsCopiedMeanwhile::RowsCopiedMeanwhile(const RunState& run, ResultCopies& copies) : run_(run), copies_(copies)
+namespace {
+
+// Rows made ready ahead of the period that needs them: enough that a block of copying
+// between two looks at the periods never makes them wait.
+constexpr std::size_t rowsAhead = 4;
+// The copies are made this many at a time, between which the thread sees to the rows.
+constexpr std::size_t copiesAtOnce = 16384;
+
+}  // namespace
+
+RowsReadyAheadCopiedBehind::RowsReadyAheadCopiedBehind(RunState& run, ResultCopies& copies)
+    : run_(run), copies_(copies), rowsReady_(run.rowsReady), finalRows_(static_cast<std::size_t>(run.periodsRun))
 {
     copies_.planned = nullptr;
     thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "brennic-rows");  // for profilers and debuggers
         try {
-            copyAsRowsEnd();
+            work();
         } catch (...) {
             failure_ = std::current_exception();
             copies_.planned = nullptr;
+            rowsReady_.store(failed);
+            rowsReady_.notify_one();
         }
     });
 }
 
-RowsCopiedMeanwhile::~RowsCopiedMeanwhile()
+RowsReadyAheadCopiedBehind::~RowsReadyAheadCopiedBehind()
 {
     if (!thread_.joinable()) return;
+    stopWork();
+    copies_.planned = nullptr;
+}
+
+void RowsReadyAheadCopiedBehind::stopWork()
+{
     stop_ = true;
     finalRows_.store(SIZE_MAX);
     finalRows_.notify_one();
     thread_.join();
-    copies_.planned = nullptr;
 }
 
-void RowsCopiedMeanwhile::periodRan(int32_t period)
+void RowsReadyAheadCopiedBehind::awaitRow(int32_t period)
 {
-    // Rows up to the one before the period are final. A block of rows at a time is
-    // enough to wake the copying for.
-    const std::size_t rows = static_cast<std::size_t>(period);
-    finalRows_.store(rows, std::memory_order_release);
-    if (rows % rowsPerLine == 0) finalRows_.notify_one();
+    const std::size_t row = static_cast<std::size_t>(period);
+    std::size_t ready = rowsReady_.load(std::memory_order_acquire);
+    while (ready <= row) {
+        rowsReady_.wait(ready, std::memory_order_acquire);
+        ready = rowsReady_.load(std::memory_order_acquire);
+    }
+    if (ready == failed) {
+        stopWork();
+        std::rethrow_exception(failure_);
+    }
 }
 
-void RowsCopiedMeanwhile::finish()
+void RowsReadyAheadCopiedBehind::periodRan(int32_t period)
+{
+    finalRows_.store(static_cast<std::size_t>(period), std::memory_order_release);
+    finalRows_.notify_one();
+}
+
+void RowsReadyAheadCopiedBehind::finish()
 {
     finalRows_.store(static_cast<std::size_t>(run_.n), std::memory_order_release);
     finalRows_.notify_one();
@@ -350,23 +381,42 @@ void RowsCopiedMeanwhile::finish()
     if (failure_) std::rethrow_exception(failure_);
 }
 
-void RowsCopiedMeanwhile::copyAsRowsEnd()
+void RowsReadyAheadCopiedBehind::work()
 {
     const std::size_t n = static_cast<std::size_t>(run_.n);
+    std::size_t made = rowsReady_.load();
+    auto makeRowsReady = [&](std::size_t rows) {
+        for (const std::size_t to = std::min(n, rows + 1 + rowsAhead); made < to; ++made) {
+            // Fresh memory: the kernel makes the row's pages here rather than in a period.
+            if (!run_.rowsNeedClearing) run_.memory.populate(made * run_.width * sizeof(double), run_.width * sizeof(double));
+            makeRowReady(run_, made);
+            rowsReady_.store(made + 1, std::memory_order_release);
+            rowsReady_.notify_one();
+        }
+    };
+    makeRowsReady(finalRows_.load(std::memory_order_acquire));
     planCopies(run_, copies_, n);
     const std::size_t epochs = epochCount(n);
+    const std::size_t count = copies_.targets.size();
     // Epoch e is ready once rows up to 8e + 7 are final, and every epoch once all are.
     auto ready = [&](std::size_t rows) { return rows >= n ? epochs : std::min(epochs, rows / rowsPerLine); };
-    for (std::size_t done = 0; done < epochs;) {
+    std::size_t epoch = 0, next = 0;  // the next copies to make: targets[next...] of the epoch
+    while (epoch < epochs) {
         std::size_t rows = finalRows_.load(std::memory_order_acquire);
-        while (ready(rows) == done) {
+        while (ready(rows) == epoch && (made >= n || made > rows + rowsAhead)) {
             finalRows_.wait(rows, std::memory_order_acquire);
             rows = finalRows_.load(std::memory_order_acquire);
         }
         if (stop_) return;
-        const std::size_t to = ready(rows);
-        copyEpochs(run_, copies_, done, to, 0, copies_.targets.size());
-        done = to;
+        makeRowsReady(rows);
+        if (ready(rows) == epoch) continue;
+        const std::size_t last = std::min(count, next + copiesAtOnce);
+        copyEpochs(run_, copies_, epoch, epoch + 1, next, last);
+        next = last;
+        if (next == count) {
+            ++epoch;
+            next = 0;
+        }
     }
     copies_.rowsCopied = n;
 }

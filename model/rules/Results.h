@@ -42,27 +42,32 @@ struct ResultCopies {
     std::size_t bytes() const;
 };
 
-// Copies rows out as their periods end, on a thread of its own, so that a large run's
-// results are in their vectors when its last period ends. Row k is final once period k+1
-// has run: a period writes its own row and the one before. Destroyed before finish(), it
-// stops and leaves the copies stale.
-class RowsCopiedMeanwhile {
+// The other thread of a large run: it makes rows ready a few periods ahead of the periods
+// and copies them out behind them, so that the run's results are in their vectors when
+// its last period ends. Row k is final once period k+1 has run: a period writes its own
+// row and the one before. Destroyed before finish(), it stops and leaves the copies stale.
+class RowsReadyAheadCopiedBehind {
 public:
-    RowsCopiedMeanwhile(const RunState& run, ResultCopies& copies);
-    ~RowsCopiedMeanwhile();
-    RowsCopiedMeanwhile(const RowsCopiedMeanwhile&) = delete;
-    RowsCopiedMeanwhile& operator=(const RowsCopiedMeanwhile&) = delete;
+    RowsReadyAheadCopiedBehind(RunState& run, ResultCopies& copies);
+    ~RowsReadyAheadCopiedBehind();
+    RowsReadyAheadCopiedBehind(const RowsReadyAheadCopiedBehind&) = delete;
+    RowsReadyAheadCopiedBehind& operator=(const RowsReadyAheadCopiedBehind&) = delete;
 
+    // Returns once row `period` is ready for its period.
+    void awaitRow(int32_t period);
     void periodRan(int32_t period);
-    // After the last period: copies the rest and waits; throws what the copying threw.
+    // After the last period: copies the rest and waits; throws what the thread threw.
     void finish();
 
 private:
-    void copyAsRowsEnd();
+    void work();
+    void stopWork();
 
-    const RunState& run_;
+    RunState& run_;
     ResultCopies& copies_;
-    std::atomic<std::size_t> finalRows_{0};
+    static constexpr std::size_t failed = SIZE_MAX;
+    std::atomic<std::size_t> rowsReady_;   // made by the thread; `failed` once it failed
+    std::atomic<std::size_t> finalRows_;   // rows no period writes any more
     std::atomic<bool> stop_{false};
     std::exception_ptr failure_;
     std::thread thread_;

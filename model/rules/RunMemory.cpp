@@ -1,5 +1,6 @@
 #include "RunMemory.h"
 
+#include <algorithm>
 #include <new>
 #include <sys/mman.h>
 #include <system_error>
@@ -38,6 +39,15 @@ void RunMemory::fillAhead()
         filler_ = std::thread([p = data_, n = bytes_] { madvise(p, n, MADV_POPULATE_WRITE); });
     } catch (const std::system_error&) {
     }
+}
+
+void RunMemory::populate(std::size_t from, std::size_t count)
+{
+    if (count == 0 || from >= bytes_) return;
+    constexpr std::size_t page = 4096;
+    const std::size_t begin = from / page * page;
+    const std::size_t end = std::min(bytes_, from + count);
+    madvise(static_cast<char*>(data_) + begin, end - begin, MADV_POPULATE_WRITE);
 }
 
 void RunMemory::release()

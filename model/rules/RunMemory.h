@@ -19,6 +19,8 @@ public:
     // On fresh memory that the periods are about to fill: has the kernel make its pages on
     // another thread meanwhile, rather than one at a time as the periods first touch them.
     void fillAhead();
+    // The same for bytes from..from+count-1 only, now, on this thread.
+    void populate(std::size_t from, std::size_t count);
 
     void* data() const { return data_; }
     std::size_t size() const { return bytes_; }

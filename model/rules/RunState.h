@@ -86,7 +86,7 @@ void makeRowReady(RunState& run, std::size_t k);
 
 // Period 0: the rows as the model and the overrides give them.
 void setUpRows(RunState& run, const RunOverrides& overrides);
-// One period i >= 1, phases A to F.
+// One period i >= 1, phases A to F, on row i made ready. It writes rows i and i-1 only.
 void simulatePeriod(RunState& run, uint32_t i);
 // After the last period: the largest total cash and the drawing scale.
 void findScale(RunState& run);
