@@ -12,11 +12,11 @@ RunCancelled::RunCancelled(int32_t last)
 {
 }
 
-ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides)
-    : model_(std::move(model)), copies_(std::make_unique<ResultCopies>())
+ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides, Results results)
+    : results_(results), model_(std::move(model)), copies_(std::make_unique<ResultCopies>())
 {
     if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
-    state_ = std::make_unique<RunState>(model_->tables(), overrides, RunMemory());
+    state_ = std::make_unique<RunState>(model_->tables(), overrides, RunMemory(), rowsHeld(model_->tables()));
     setUpRows(*state_, overrides);
 }
 
@@ -28,7 +28,7 @@ void ModelRun::restart(RunOverrides overrides)
 void ModelRun::restart(std::shared_ptr<const CompiledModel> model, RunOverrides overrides)
 {
     if (auto refused = checkOverrides(*model, overrides)) throw RunOverridesRefused(*refused);
-    auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory));
+    auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory), rowsHeld(model->tables()));
     // Another model may come to lie where this one lay: what the copies knew of it goes.
     if (model != model_) copies_->layoutOf = nullptr;
     model_ = std::move(model);
@@ -46,10 +46,21 @@ ModelRun::~ModelRun() = default;
 ModelRun::ModelRun(ModelRun&&) noexcept = default;
 ModelRun& ModelRun::operator=(ModelRun&&) noexcept = default;
 
-void ModelRun::run(const RunProgress& progress, Results results)
+bool ModelRun::copiedAsItGoes() const
 {
+    return results_ == Results::IntoDocument && copyRowsMeanwhile(model_->tables());
+}
+
+std::size_t ModelRun::rowsHeld(const CompiledTables& t) const
+{
+    return results_ == Results::IntoDocument && copyRowsMeanwhile(t) ? RowsHeldWhileCopied : 0;
+}
+
+void ModelRun::run(const RunProgress& progress)
+{
+    if (state_->finished) return;
     std::optional<RowsReadyAheadCopiedBehind> other;
-    if (results == Results::CopiedMeanwhile && state_->periodsRun == 0 && copyRowsMeanwhile(state_->t))
+    if (copiedAsItGoes() && state_->periodsRun == 0)
         other.emplace(*state_, *copies_);
     else if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n)
         state_->memory.fillAhead();
@@ -84,7 +95,7 @@ void ModelRun::finish()
     while (runNextPeriod()) {
     }
     if (state_->finished) return;
-    findScale(*state_);
+    findScale(*state_, *copies_);
     state_->finished = true;
 }
 

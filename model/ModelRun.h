@@ -58,8 +58,15 @@ struct EntityResults {
 
 class ModelRun {
 public:
+    // What becomes of the values the periods work out. KeptInRows: the run keeps them all
+    // for reading (entity(), series()). IntoDocument: only writeInto reads them; a large
+    // model's run copies its series out on another thread as it goes, holding only its
+    // last rows, and cannot be read otherwise.
+    enum class Results { KeptInRows, IntoDocument };
+
     // Throws RunOverridesRefused with checkOverrides' message for overrides it cannot take.
-    explicit ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides = {});
+    explicit ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides = {},
+                      Results results = Results::KeptInRows);
     ~ModelRun();
     ModelRun(ModelRun&&) noexcept;
     ModelRun& operator=(ModelRun&&) noexcept;
@@ -73,11 +80,8 @@ public:
     // The bytes of the rows and results this run holds, which a restart can take over.
     std::size_t memoryBytes() const;
 
-    // Runs periods 1 to N-1 and the scaling; a run runs once. A run that writeInto will
-    // put into the document can have its series copied out while it runs (Meanwhile),
-    // which a large model's run does on another thread.
-    enum class Results { KeptInRows, CopiedMeanwhile };
-    void run(const RunProgress& progress = {}, Results results = Results::KeptInRows);
+    // Runs periods 1 to N-1 and the scaling; a run runs once.
+    void run(const RunProgress& progress = {});
     // One period more (the next one); false when every period has run. run() is these
     // and the scaling.
     bool runNextPeriod();
@@ -112,7 +116,10 @@ public:
 
 private:
     bool nextPeriod(RowsReadyAheadCopiedBehind* other);
+    bool copiedAsItGoes() const;
+    std::size_t rowsHeld(const CompiledTables& t) const;
 
+    Results results_ = Results::KeptInRows;
     std::shared_ptr<const CompiledModel> model_;
     std::unique_ptr<RunState> state_;
     std::unique_ptr<ResultCopies> copies_;

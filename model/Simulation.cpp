@@ -51,13 +51,11 @@ void TalvorEconomy::runSimulation()
     if (run)
         run->restart(compiledModel());
     else
-        run = std::make_shared<ModelRun>(compiledModel());
-    run->run(
-        [this](int32_t i, int32_t n) {
-            if (progress) progress(i, n);
-            return true;
-        },
-        ModelRun::Results::CopiedMeanwhile);
+        run = std::make_shared<ModelRun>(compiledModel(), RunOverrides{}, ModelRun::Results::IntoDocument);
+    run->run([this](int32_t i, int32_t n) {
+        if (progress) progress(i, n);
+        return true;
+    });
     noteChange();
     try {
         run->writeInto(*this);

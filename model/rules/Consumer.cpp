@@ -74,7 +74,7 @@ void prefetchPurchases(const RunState& run, uint32_t ei, uint32_t i, Ahead dista
 {
     const CompiledEntity& e = run.entity(ei);
     if (e.kind != EntityKind::Consumer) return;
-    const double* row = run.values + static_cast<std::size_t>(i) * run.width;
+    const double* row = run.row(i);
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
         const CompiledLink& link = run.t.links[j];
         if (link.type != LinkType::Products || link.product == NoIndex) continue;

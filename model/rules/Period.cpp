@@ -114,13 +114,15 @@ void carryRate(RunState& run, uint32_t ei, SeriesKey key, uint32_t i)
     run.at(column, i) = run.at(column, i - 1);
     if (run.rateShocks[ei].empty()) [[likely]]
         return;
-    for (const RateShock& shock : run.rateShocks[ei]) {
+    for (RateShock& shock : run.rateShocks[ei]) {
         if (shock.column != column) continue;
         const int32_t k = static_cast<int32_t>(i);
+        // No rule writes a rate at the period before, so its value there is final now.
+        if (k == shock.from) shock.before = run.at(column, i - 1);
         if (k >= shock.from && (shock.to < 0 || k <= shock.to))
             run.at(column, i) = shock.value;
         else if (shock.to >= 0 && k == shock.to + 1)
-            run.at(column, i) = shock.from == 0 ? shock.before : run.at(column, static_cast<std::size_t>(shock.from - 1));
+            run.at(column, i) = shock.before;
     }
 }
 

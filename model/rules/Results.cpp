@@ -48,18 +48,29 @@ void finalValues(const RunState& run, const ResultSeries& s, std::size_t length,
     std::fill(out + k, out + length, 0.0);
 }
 
-void findScale(RunState& run)
+void findScale(RunState& run, const ResultCopies& copies)
 {
+    const std::size_t n = static_cast<std::size_t>(run.n);
     double m = run.startMaxCash;
     std::vector<double> values;
     for (uint32_t g = 0; g < run.t.governmentCount; ++g) {
+        std::size_t copy = copies.planned == &run.t && copies.rowsCopied >= n ? copies.firstCopy[g] : SIZE_MAX;
         for (const ResultSeries& s : run.t.series[g]) {
-            if (s.name != "TotalCash") continue;
             bool exists = false;
-            values.resize(finalLength(s, static_cast<std::size_t>(run.n), exists));
-            finalValues(run, s, values.size(), values.data());
-            for (double v : values)
-                if (v > m) m = v;
+            const std::size_t length = finalLength(s, n, exists);
+            const bool copied = copy != SIZE_MAX && exists && s.column != NoIndex;
+            if (s.name == "TotalCash") {
+                const std::vector<double>* v = &values;
+                if (copied) {
+                    v = &copies.values[copy];
+                } else {
+                    values.resize(length);
+                    finalValues(run, s, length, values.data());
+                }
+                for (double x : *v)
+                    if (x > m) m = x;
+            }
+            if (copied) ++copy;
         }
     }
     run.maxTotalCash = m;
@@ -117,8 +128,7 @@ void copyEpochs(const RunState& run, ResultCopies& c, std::size_t e0, std::size_
         const double* rows[window];
         for (std::size_t j = 0; j < window; ++j) {
             const std::ptrdiff_t k = lo + static_cast<std::ptrdiff_t>(j);
-            rows[j] = k >= 0 && static_cast<std::size_t>(k) < c.rows ? run.values + static_cast<std::size_t>(k) * run.width
-                                                                    : nullptr;
+            rows[j] = k >= 0 && static_cast<std::size_t>(k) < c.rows ? run.row(static_cast<std::size_t>(k)) : nullptr;
         }
         for (std::size_t x = first; x < last; ++x) {
             const ResultCopies::Target& target = c.targets[x];
@@ -210,9 +220,10 @@ void completeCopies(const RunState& run, ResultCopies& c, std::size_t rows)
 {
     if (c.planned != &run.t || c.rows != rows) planCopies(run, c, rows);
     if (c.rowsCopied >= rows) return;
+    if (!run.keepsEveryRow()) throw std::logic_error("the rows of a run that keeps only its last ones were not copied out");
     const std::size_t count = c.targets.size();
     const std::size_t epochs = epochCount(rows);
-    const bool twoThreads = copyRowsMeanwhile(run.t);
+    const bool twoThreads = worthTwoThreads(run.t);
     const std::size_t half = twoThreads ? count / 2 : 0;
     std::future<void> firstHalf;
     if (half > 0) {
@@ -306,9 +317,17 @@ std::size_t ResultCopies::bytes() const
     return total;
 }
 
-bool copyRowsMeanwhile(const CompiledTables& t)
+bool worthTwoThreads(const CompiledTables& t)
 {
     return t.entities.size() >= 512 && std::thread::hardware_concurrency() >= 2;
+}
+
+bool copyRowsMeanwhile(const CompiledTables& t)
+{
+    // The copying reads sixteen rows at a time: wider rows than these would push the
+    // periods' own rows out of the shared cache, and the periods would wait on memory.
+    constexpr std::size_t widestRowBytes = std::size_t{4} << 20;
+    return worthTwoThreads(t) && t.columnCount * sizeof(double) <= widestRowBytes;
 }
 
 namespace {
@@ -384,11 +403,20 @@ void RowsReadyAheadCopiedBehind::finish()
 void RowsReadyAheadCopiedBehind::work()
 {
     const std::size_t n = static_cast<std::size_t>(run_.n);
+    const std::size_t rowBytes = run_.width * sizeof(double);
+    const std::size_t held = run_.keepsEveryRow() ? n : run_.rowMask + 1;
+    std::size_t epoch = 0, next = 0;  // the next copies to make: targets[next...] of the epoch
     std::size_t made = rowsReady_.load();
+    // Rows ahead of the periods, as far as the held rows allow: the epoch being copied
+    // still needs rows from 8e - 8 on.
+    auto rowsToMake = [&](std::size_t rows) {
+        const std::size_t needed = epoch * rowsPerLine > rowsPerLine ? epoch * rowsPerLine - rowsPerLine : 0;
+        return std::min({n, rows + 1 + rowsAhead, needed + held});
+    };
     auto makeRowsReady = [&](std::size_t rows) {
-        for (const std::size_t to = std::min(n, rows + 1 + rowsAhead); made < to; ++made) {
+        for (const std::size_t to = rowsToMake(rows); made < to; ++made) {
             // Fresh memory: the kernel makes the row's pages here rather than in a period.
-            if (!run_.rowsNeedClearing) run_.memory.populate(made * run_.width * sizeof(double), run_.width * sizeof(double));
+            if (!run_.rowsNeedClearing && made < held) run_.memory.populate(made * rowBytes, rowBytes);
             makeRowReady(run_, made);
             rowsReady_.store(made + 1, std::memory_order_release);
             rowsReady_.notify_one();
@@ -400,10 +428,9 @@ void RowsReadyAheadCopiedBehind::work()
     const std::size_t count = copies_.targets.size();
     // Epoch e is ready once rows up to 8e + 7 are final, and every epoch once all are.
     auto ready = [&](std::size_t rows) { return rows >= n ? epochs : std::min(epochs, rows / rowsPerLine); };
-    std::size_t epoch = 0, next = 0;  // the next copies to make: targets[next...] of the epoch
     while (epoch < epochs) {
         std::size_t rows = finalRows_.load(std::memory_order_acquire);
-        while (ready(rows) == epoch && (made >= n || made > rows + rowsAhead)) {
+        while (ready(rows) == epoch && made >= rowsToMake(rows)) {
             finalRows_.wait(rows, std::memory_order_acquire);
             rows = finalRows_.load(std::memory_order_acquire);
         }
@@ -432,7 +459,7 @@ void writeResults(const RunState& run, ResultCopies& copies, TalvorEconomy& econ
     copies.planned = nullptr;
     // Each entity's series are its own, so a large model's are filled by two threads at
     // once, each taking half the entities.
-    const bool twoThreads = copyRowsMeanwhile(t);
+    const bool twoThreads = worthTwoThreads(t);
     const std::size_t half = twoThreads ? entities.size() / 2 / batch * batch : 0;
     std::future<void> firstHalf;
     if (half > 0) {

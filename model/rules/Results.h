@@ -44,8 +44,9 @@ struct ResultCopies {
 
 // The other thread of a large run: it makes rows ready a few periods ahead of the periods
 // and copies them out behind them, so that the run's results are in their vectors when
-// its last period ends. Row k is final once period k+1 has run: a period writes its own
-// row and the one before. Destroyed before finish(), it stops and leaves the copies stale.
+// its last period ends, and the run need hold only the rows between. Row k is final once
+// period k+1 has run: a period writes its own row and the one before. Destroyed before
+// finish(), it stops and leaves the copies stale.
 class RowsReadyAheadCopiedBehind {
 public:
     RowsReadyAheadCopiedBehind(RunState& run, ResultCopies& copies);
@@ -73,8 +74,13 @@ private:
     std::thread thread_;
 };
 
-// Whether a run of these tables is large enough to have its rows copied out meanwhile.
+// Whether a run of these tables is large enough for two threads to share the copying,
+// and whether, and not too large, to have its rows copied out meanwhile.
+bool worthTwoThreads(const CompiledTables& t);
 bool copyRowsMeanwhile(const CompiledTables& t);
+// The rows such a run holds, a power of two: the copying's sixteen, the rows made ready
+// ahead, and room for the copying to fall behind a little.
+inline constexpr std::size_t RowsHeldWhileCopied = 32;
 
 // Every series and flow as the run leaves it, link amounts, products, period count and
 // time axis. The copies not yet made from this run's rows are made first; afterwards the

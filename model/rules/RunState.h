@@ -2,7 +2,8 @@
 
 // Internal: the state one run owns, and the phase functions of a period over it. Values
 // lie in rows, one per period, each row every column of the compiled model, so a period
-// works on two neighbouring rows (i and i-1) of one block of memory.
+// works on two neighbouring rows (i and i-1) of one block of memory. A run whose rows are
+// copied out as it goes holds only the last few, period k in row k modulo their count.
 
 #include "RunMemory.h"
 #include "RunOverrides.h"
@@ -23,7 +24,8 @@ struct HeldInput {
     double value;
 };
 
-// A carried rate held at a value over periods from..to, then back to what it held before.
+// A carried rate held at a value over periods from..to, then back to what it held before,
+// which the run notes as the window opens (rows before it may be gone by its end).
 struct RateShock {
     uint32_t column;
     int32_t from, to;
@@ -33,8 +35,10 @@ struct RateShock {
 
 struct RunState {
     // `recycled`, an earlier run's memory, is taken and cleared when it is large enough;
-    // otherwise it is left as it is and the run gets fresh memory.
-    RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled);
+    // otherwise it is left as it is and the run gets fresh memory. `rowsHeld`: every
+    // period's row (0), or that many, a power of two, in turn.
+    RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled,
+             std::size_t rowsHeld = 0);
 
     const CompiledTables& t;
     int32_t n = 1;
@@ -42,6 +46,7 @@ struct RunState {
     std::size_t width = 0;
     RunMemory memory;
     double* values = nullptr;
+    std::size_t rowMask = SIZE_MAX;  // period k's row is k & rowMask
 
     std::vector<EntityStart> entityStart;
     std::vector<LinkStart> linkStart;
@@ -64,8 +69,10 @@ struct RunState {
     double maxTotalCash = 0;
     double scale = 1;
 
-    double& at(uint32_t column, std::size_t k) { return values[k * width + column]; }
-    double at(uint32_t column, std::size_t k) const { return values[k * width + column]; }
+    double* row(std::size_t k) const { return values + (k & rowMask) * width; }
+    bool keepsEveryRow() const { return rowMask == SIZE_MAX; }
+    double& at(uint32_t column, std::size_t k) { return row(k)[column]; }
+    double at(uint32_t column, std::size_t k) const { return row(k)[column]; }
     double& of(const CompiledEntity& e, SeriesKey key, std::size_t k)
     {
         return at(t.columnOf(static_cast<uint32_t>(&e - t.entities.data()), key), k);
@@ -74,6 +81,7 @@ struct RunState {
 
     // The column's values at rows 0 to length - 1 (length <= n) into out[0..], of rows not
     // yet ready too: `given` is what the model gives the column (its series' or flow's).
+    // Only a run that keeps every row has them to read.
     void readColumn(uint32_t column, const std::vector<double>& given, std::size_t length, double* out) const;
     // What rows begin to end - 1 hold before their periods run, into out[begin..end-1]:
     // the values given, then zeros, and any input held there.
@@ -88,8 +96,10 @@ void makeRowReady(RunState& run, std::size_t k);
 void setUpRows(RunState& run, const RunOverrides& overrides);
 // One period i >= 1, phases A to F, on row i made ready. It writes rows i and i-1 only.
 void simulatePeriod(RunState& run, uint32_t i);
-// After the last period: the largest total cash and the drawing scale.
-void findScale(RunState& run);
+// After the last period: the largest total cash and the drawing scale. A run that keeps
+// only its last rows reads the governments' total cash from `copies`, complete by then.
+struct ResultCopies;
+void findScale(RunState& run, const ResultCopies& copies);
 
 // Rules the phases share (Settlement.cpp, Amounts.cpp, Product.cpp).
 enum class PostTo { Income, InvestmentInput };

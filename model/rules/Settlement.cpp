@@ -5,7 +5,7 @@
 void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to)
 {
     (void)linkIndex;
-    double* row = run.values + i * run.width;
+    double* row = run.row(i);
     row[link.flowColumn] += v;
     row[link.expensesColumn] += v;
     row[to == PostTo::Income ? link.incomeColumn : link.investmentInputColumn] += v;

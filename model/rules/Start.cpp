@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -200,7 +201,9 @@ std::optional<std::string> checkOverrides(const CompiledModel& model, const RunO
     return std::nullopt;
 }
 
-RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled) : t(tables)
+RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled,
+                   std::size_t rowsHeld)
+    : t(tables)
 {
     const Settings settings = settingsOf(t, overrides);
     n = periodsOf(t, settings.DataYears);
@@ -229,7 +232,12 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, 
         if (linkStart[j].UseConstant) hasConstantFlows[t.links[j].owner] = 1;
 
     width = t.columnCount;
-    const std::size_t bytes = static_cast<std::size_t>(n) * width * sizeof(double);
+    std::size_t rows = static_cast<std::size_t>(n);
+    if (rowsHeld > 0 && rowsHeld < rows) {
+        rows = rowsHeld;
+        rowMask = rowsHeld - 1;
+    }
+    const std::size_t bytes = rows * width * sizeof(double);
     if (bytes > 0 && recycled.size() >= bytes) {
         // Clearing memory already ours, a row at a time as the periods reach it, costs
         // less than the kernel's fresh pages and the unmapping of the last run's.
@@ -243,6 +251,7 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, 
 
 void RunState::readColumn(uint32_t column, const std::vector<double>& given, std::size_t length, double* out) const
 {
+    if (!keepsEveryRow()) throw std::logic_error("a run whose rows went into the document's series keeps no rows to read");
     const std::size_t ready = std::min(length, rowsReady);
     for (std::size_t k = 0; k < ready; ++k) out[k] = at(column, k);
     startingValues(column, given, ready, length, out);
@@ -261,8 +270,9 @@ void RunState::startingValues(uint32_t column, const std::vector<double>& given,
 
 void makeRowReady(RunState& run, std::size_t k)
 {
-    double* row = run.values + k * run.width;
-    if (run.rowsNeedClearing) std::memset(row, 0, run.width * sizeof(double));
+    double* row = run.row(k);
+    // A held row comes round again, with the values of a period long gone.
+    if (run.rowsNeedClearing || k > run.rowMask) std::memset(row, 0, run.width * sizeof(double));
     for (const GivenColumn& given : run.t.givenColumns) {
         if (given.length <= k) break;
         row[given.column] = given.values[k];

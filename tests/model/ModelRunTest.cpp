@@ -181,6 +181,17 @@ TEST(ModelRun, heldSeriesKeepTheirValueOverTheWindowThenInputsAndRatesGoOn)
     const std::vector<double> tax = seriesOf(run, {"G", "C"}, "TaxRate");
     EXPECT_EQ(tax, (std::vector<double>{0.1, 0.1, 0.9, 0.9, 0.9, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1}));
     for (double margin : seriesOf(run, {"G", "P"}, "ProfitMargin")) EXPECT_EQ(margin, 0.25);
+
+    // A second window of the rate goes back to what it held just before that window: the
+    // rate the first one gave back, or the first one's own where they touch.
+    for (int32_t from : {6, 5}) {
+        RunOverrides twice = o;
+        twice.shocks.push_back({{"G", "C"}, "TaxRate", from, 8, 0.5});
+        ModelRun again(loaded.economy.compiledModel(), twice);
+        again.run();
+        const double back = from == 6 ? 0.1 : 0.9;
+        EXPECT_EQ(seriesOf(again, {"G", "C"}, "TaxRate")[9], back) << "second window from " << from;
+    }
 }
 
 // The rows of periods not yet run read as the run starts them: given values and held

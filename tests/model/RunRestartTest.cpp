@@ -124,7 +124,8 @@ TEST(RunRestart, aRunOfAnotherModelOnTheMemoryGivesWhatANewRunGives)
 namespace {
 
 // Over 512 entities: the document's run copies its series out on another thread while its
-// periods go on, and two threads put them into the series.
+// periods go on, holding only its last 32 rows (the run is longer), and two threads put
+// them into the series.
 void buildLargeEconomy(TalvorEconomy& economy)
 {
     EconomyBuilder build{economy};
@@ -154,9 +155,9 @@ void buildLargeEconomy(TalvorEconomy& economy)
     // Welfare to a producer gives it a series of the run that is not one of its kind's, so
     // one given longer than the run keeps what was given past it; and a given input shorter.
     EconomyBuilder::link(economy.governments.at("G0"), "Aid", "Welfare", *shops[3]);
-    EconomyBuilder::data(*shops[3], "WelfarePayment", std::vector<double>(45, 2.5));
+    EconomyBuilder::data(*shops[3], "WelfarePayment", std::vector<double>(95, 2.5));
     EconomyBuilder::data(*shops[4], "Inflation", {0.01, 0.03});
-    economy.DataYears = 30;
+    economy.DataYears = 70;
     economy.captureLoadedState();
 }
 
@@ -167,6 +168,8 @@ void expectSeriesHoldWhatARunReadsOut(TalvorEconomy& economy)
     ModelRun run(economy.compiledModel());
     run.run();
     ASSERT_GE(run.entityCount(), 512u);
+    EXPECT_EQ(economy.MaxCash, run.drawingScale());
+    EXPECT_EQ(economy.MaxTotalCash, run.maxTotalCash());
     std::size_t checked = 0;
     for (std::size_t e = 0; e < run.entityCount(); ++e) {
         const EntityResults results = run.entity(e);
@@ -209,8 +212,15 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
     economy.runSimulation();
     economy.runSimulation();  // the second on the first's memory, filling the series the first held
     expectSeriesHoldWhatARunReadsOut(economy);
-    ASSERT_EQ(economy.governments.at("G1").Data.Series.at("TotalCash").Values.size(), 30u);
-    EXPECT_EQ(economy.producers.at("G0").at("P3").Data.Series.at("WelfarePayment").Values.size(), 45u);
+    ASSERT_EQ(economy.governments.at("G1").Data.Series.at("TotalCash").Values.size(), 70u);
+    EXPECT_EQ(economy.producers.at("G0").at("P3").Data.Series.at("WelfarePayment").Values.size(), 95u);
+
+    // Such a run is for the document only: its rows are gone once it has run.
+    ModelRun intoDocument(economy.compiledModel(), {}, ModelRun::Results::IntoDocument);
+    intoDocument.run();
+    EXPECT_THROW(intoDocument.entity(0), std::logic_error);
+    intoDocument.writeInto(economy);
+    expectSeriesHoldWhatARunReadsOut(economy);
 }
 
 // A Calculate stopped partway changes no series, though its copying had begun; the runs
@@ -232,7 +242,7 @@ TEST(DocumentRun, aStoppedRunChangesNoSeriesAndTheRunsAfterItAreWhole)
     economy.modelChanged();
     economy.runSimulation();
     expectSeriesHoldWhatARunReadsOut(economy);
-    economy.DataYears = 30;
+    economy.DataYears = 70;
     economy.modelChanged();
     economy.runSimulation();
     expectSeriesHoldWhatARunReadsOut(economy);
