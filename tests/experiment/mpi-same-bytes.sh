@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # mpirun with three ranks writes the very bytes of one process with one thread (flow rows
-# included), and a failing experiment under mpirun exits non-zero with one line and no file.
+# included; the database's rows too), and a failing experiment under mpirun exits non-zero with one line and no file.
 set -euo pipefail
 cli=$1
 study=$2
@@ -11,9 +11,18 @@ if [ "$(id -u)" -eq 0 ]; then as_root=(--allow-run-as-root); fi
 mpi=(mpirun -np 3 --oversubscribe "${as_root[@]}")
 
 "$cli" experiment "$study" --out "$dir/one.csv" --db "$dir/one.sqlite" --jobs 1 --summary --quiet >"$dir/one.txt"
-"${mpi[@]}" "$cli" experiment "$study" --out "$dir/mpi.csv" --summary --quiet >"$dir/mpi.txt"
+"${mpi[@]}" "$cli" experiment "$study" --out "$dir/mpi.csv" --db "$dir/mpi.sqlite" --summary --quiet >"$dir/mpi.txt"
 cmp "$dir/one.csv" "$dir/mpi.csv"
 cmp "$dir/one.txt" "$dir/mpi.txt"
+# The database's results, row for row (its experiment table names the start and the command).
+results() {
+  sqlite3 "$1" 'SELECT * FROM runs; SELECT * FROM entities; SELECT * FROM periods;
+                SELECT * FROM series_values ORDER BY run, period, entity, series;'
+}
+results "$dir/one.sqlite" >"$dir/one.rows"
+results "$dir/mpi.sqlite" >"$dir/mpi.rows"
+test -s "$dir/one.rows"
+cmp "$dir/one.rows" "$dir/mpi.rows"
 
 cp "$(dirname "$study")"/*.xml "$dir/"
 # The money-flow rows, read from each rank's runs, too.
