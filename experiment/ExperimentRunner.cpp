@@ -423,7 +423,7 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 ++written;
             }
             changed.notify_all();
-            if (cancelled() || (settings.keepGoing && !settings.keepGoing(position + 1, maker.plan.taskCount()))) {
+            if ((settings.keepGoing && !settings.keepGoing(position + 1, maker.plan.taskCount())) || cancelled()) {
                 fail(ExperimentStopped);
                 break;
             }
