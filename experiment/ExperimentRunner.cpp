@@ -479,7 +479,21 @@ std::optional<std::string> runExperimentDistributed(const Experiment& experiment
             });
             idle.push_back(answer.worker);
             if (answer.failure) {
-                problem = "run " + std::to_string(answer.run) + ": " + *answer.failure;
+                // Runs go out in order, so the runs before this one are done or under way:
+                // the line names the first run that fails, whatever the number of ranks.
+                std::uint64_t failed = answer.run;
+                problem = "run " + std::to_string(failed) + ": " + *answer.failure;
+                positionOf.erase(answer.run);
+                RunRecord dropped;
+                while (!positionOf.empty()) {
+                    const RunTransport::Answer other =
+                        transport.receive([&](std::uint64_t) { return RunTransport::Place{&dropped, 0}; });
+                    positionOf.erase(other.run);
+                    if (other.failure && other.run < failed) {
+                        failed = other.run;
+                        problem = "run " + std::to_string(failed) + ": " + *other.failure;
+                    }
+                }
                 break;
             }
             job.received(finished.at(positionOf.at(answer.run)));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -85,7 +86,7 @@ public:
     void assign(int worker, std::uint64_t run, const RunResult* baseline) override
     {
         Pending pending{worker, run, {}, {}};
-        if (run == failAt) {
+        if (failing.count(run) != 0) {
             pending.failure = "rank gone";
         } else {
             std::optional<RunResult> base;
@@ -112,7 +113,7 @@ public:
         return {pending.worker, pending.run, pending.failure};
     }
     void finish() override { finished = true; }
-    std::uint64_t failAt = 0;
+    std::set<std::uint64_t> failing;  // runs whose worker fails
     bool finished = false;
 
 private:
@@ -304,11 +305,14 @@ TEST(ExperimentRun, workersAnsweringInAnyOrderGiveTheSameBytes)
     settings.shardCount = 1;
     settings.shardIndex = 0;
 
-    ScrambledTransport failing(experiment, model, settings, 3);
-    failing.failAt = 5;
+    // The first run that fails is named, whichever answer came first.
     settings.out = (folder / "failed.csv").string();
-    EXPECT_EQ(spread(failing), "run 5: rank gone");
-    EXPECT_FALSE(fs::exists(folder / "failed.csv"));
+    for (int workers : {1, 3, 6}) {
+        ScrambledTransport failing(experiment, model, settings, workers);
+        failing.failing = {5, 6};
+        EXPECT_EQ(spread(failing), "run 5: rank gone") << workers;
+        EXPECT_FALSE(fs::exists(folder / "failed.csv"));
+    }
 }
 
 // A task and an answer arrive as they left; one cut short is refused, not read past its end.
