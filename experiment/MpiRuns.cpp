@@ -143,6 +143,20 @@ void MpiSession::abort(int status)
     std::_Exit(status);
 }
 
+std::optional<std::string> MpiSession::agree(const std::optional<std::string>& mine) const
+{
+    const int me = mine ? rank_ : size_;
+    int first = size_;
+    MPI_Allreduce(&me, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (first == size_) return std::nullopt;
+    std::string text = first == rank_ ? *mine : std::string();
+    unsigned long long length = text.size();
+    MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, first, MPI_COMM_WORLD);
+    text.resize(static_cast<std::size_t>(length));
+    MPI_Bcast(text.data(), static_cast<int>(length), MPI_CHAR, first, MPI_COMM_WORLD);
+    return first == 0 ? text : "rank " + std::to_string(first) + ": " + text;
+}
+
 std::optional<std::string> runExperimentOverMpi(const MpiSession& session, const Experiment& experiment,
                                                 const ExperimentModel& model, const ExperimentSettings& settings,
                                                 std::ostream& out, std::ostream& err)

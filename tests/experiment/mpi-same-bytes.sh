@@ -39,4 +39,21 @@ if "${mpi[@]}" "$cli" experiment "$dir/bad.xml" --out "$dir/bad.csv" --quiet 2>"
 fi
 test ! -e "$dir/bad.csv"
 grep -q "brennic-cli: " "$dir/bad.err"
-echo "mpirun: same bytes; failure: $(grep 'brennic-cli: ' "$dir/bad.err" | head -1)"
+
+# A rank that cannot read what rank 0 reads (a file its node does not see) ends the job with
+# one line from rank 0, rather than leaving rank 0 waiting for its answers.
+sed 's|Model="[^"]*"|Model="absent.xml"|' "$study" >"$dir/blind.xml"
+cat >"$dir/ranks.sh" <<EOF
+#!/usr/bin/env bash
+study="$study"
+if [ "\$OMPI_COMM_WORLD_RANK" != 0 ]; then study="$dir/blind.xml"; fi
+exec "$cli" experiment "\$study" --out "$dir/blind.csv" --quiet
+EOF
+chmod +x "$dir/ranks.sh"
+if timeout 300 "${mpi[@]}" "$dir/ranks.sh" 2>"$dir/blind.err"; then
+  echo "a rank that could not start left the job exiting with 0"; exit 1
+fi
+test ! -e "$dir/blind.csv"
+test "$(grep -c 'brennic-cli: ' "$dir/blind.err")" -eq 1
+grep -q "brennic-cli: rank 1: .*absent.xml" "$dir/blind.err"
+echo "mpirun: same bytes; failure: $(grep 'brennic-cli: ' "$dir/bad.err" | head -1); $(grep 'brennic-cli: ' "$dir/blind.err")"
