@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -243,14 +244,16 @@ private slots:
 
     void cancelStopsTheRunsUnderWayAndLeavesTheFilesAsPromised()
     {
-        // A hundred runs of a thousand entities over three hundred years: under way, not
-        // done, when Cancel is clicked as the dialog first shows them running.
+        // Fifty runs per core (the experiment runs on them all) of a thousand entities over
+        // three hundred years: under way, not done, when Cancel is clicked as the dialog
+        // first shows them running.
         QTemporaryDir dir;
         write(dir.filePath("large-model.xml"), QByteArray::fromStdString(generateModelXml({1000, 300, 1})));
+        const int runs = 50 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
         const QString study = dir.filePath("long.xml");
         write(study, "<Experiment Model=\"large-model.xml\">\n  <Output Series=\"Balance\" Entities=\"G0\"/>\n"
-                     "  <Sweep Target=\"G0/P0\" Attribute=\"TaxRate\" From=\"0.002\" To=\"0.2\" Step=\"0.002\"/>\n"
-                     "</Experiment>\n");
+                     "  <Sweep Target=\"G0/P0\" Attribute=\"TaxRate\" From=\"0.00001\" To=\"" +
+                         QByteArray::number(runs * 0.00001) + "\" Step=\"0.00001\"/>\n</Experiment>\n");
         Shell shell;
         ExperimentCommands& experiments = shell.frame->experiments();
         QStringList status;
@@ -279,15 +282,16 @@ private slots:
         const QRegularExpression after(QStringLiteral("cancelled after (\\d+) of (\\d+) runs"));
         const QRegularExpressionMatch counted = after.match(status.value(status.size() - 1));
         QVERIFY2(counted.hasMatch(), qPrintable(status.join('|')));
-        QCOMPARE(counted.captured(2).toInt(), 100);
-        QVERIFY(counted.captured(1).toInt() < 100);
+        QCOMPARE(counted.captured(2).toInt(), runs);
+        QVERIFY(counted.captured(1).toInt() < runs);
         QVERIFY(!experiments.hasResults());
         QVERIFY(!experiments.busy());
         QVERIFY(!shell.frame->action(CommandId::ExportExperimentResults)->isEnabled());
 
         // The same experiment runs to its end afterwards.
         QVERIFY(experiments.runExperimentFile(study));
-        QCOMPARE(shell.frame->chartPane()->lines().size(), std::size_t(100));
+        QCOMPARE(shell.frame->chartPane()->lines().size(),
+                 std::size_t(std::min(runs, ExperimentCommands::MaxChartRuns)));
 
         // Cancel during an export leaves the file that was there, and nothing beside it.
         const QString exported = dir.filePath("export.csv");
