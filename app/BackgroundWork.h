@@ -22,6 +22,8 @@ public:
     std::uint64_t total() const { return total_; }
     void cancel() { cancelled_ = true; }
     bool cancelled() const { return cancelled_; }
+    // For work that polls Cancel itself, such as runs stopping at the end of a period.
+    const std::atomic<bool>& cancelFlag() const { return cancelled_; }
 
 private:
     mutable std::mutex mutex_;

@@ -59,6 +59,8 @@ ExperimentSettings settingsFor(WorkProgress& progress, const std::string& comman
         progress.setCount(done, total);
         return !progress.cancelled();
     };
+    // Cancel stops the runs under way too, at the end of their period.
+    settings.cancel = &progress.cancelFlag();
     return settings;
 }
 
@@ -135,6 +137,7 @@ bool ExperimentCommands::runExperimentFile(const QString& path)
                 return refused;
             into.grid = std::make_unique<RunGrid>(into.experiment);
             work.setStage(tr("Running"));
+            work.setCount(0, into.grid->runCount());
             ExperimentSettings settings = settingsFor(work, "brennic: Run Experiment... " + file);
             settings.db = into.database;
             std::ostringstream quiet;
@@ -143,7 +146,11 @@ bool ExperimentCommands::runExperimentFile(const QString& path)
     }
     busy_ = false;
     if (progress.cancelled()) {
-        emit statusMessage(tr("The experiment was cancelled; the results are as they were."));
+        emit statusMessage(progress.total() > 0
+                               ? tr("The experiment was cancelled after %1 of %2 runs; the results are as they were.")
+                                     .arg(progress.done())
+                                     .arg(progress.total())
+                               : tr("The experiment was cancelled; the results are as they were."));
         return false;
     }
     if (failure) {

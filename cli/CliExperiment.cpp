@@ -50,30 +50,34 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
     const bool writer = true;
 #endif
     std::ostream& err = writer ? anyErr : silent;
-    auto read = readExperiment(command.experiment);
-    if (auto* reason = std::get_if<std::string>(&read)) {
-        err << "brennic-cli: " << *reason << '\n';
-        return 1;
-    }
-    const Experiment& experiment = std::get<Experiment>(read);
-    std::string failure;
-    std::unique_ptr<ExperimentModel> model = loadExperimentModel(experiment.modelPath, failure);
-    if (!model) {
-        err << "brennic-cli: " << experiment.path << ":" << experiment.modelLine << ": " << failure << '\n';
-        return 1;
-    }
-    std::vector<ReadInput> inputs{{experiment.path, "the experiment file", "the experiment"},
-                                  {experiment.modelPath, "the model file", "the model"}};
-    if (!experiment.design.path.empty()) inputs.push_back({experiment.design.path, "the design file", "the design"});
-    std::vector<NamedOutput> outputs;
-    if (command.out) outputs.push_back({"--out", *command.out});
-    if (command.db) outputs.push_back({"--db", *command.db});
-    if (auto clash = checkOutputPaths(inputs, outputs)) {
-        err << "brennic-cli: " << *clash << '\n';
-        return 1;
-    }
-    if (auto problem = checkExperiment(experiment, *model)) {
-        err << "brennic-cli: " << *problem << '\n';
+    // Every check before the runs, in this order; the first refusal is the answer.
+    std::optional<Experiment> experiment;
+    std::unique_ptr<ExperimentModel> model;
+    auto prepare = [&]() -> std::optional<std::string> {
+        auto read = readExperiment(command.experiment);
+        if (auto* reason = std::get_if<std::string>(&read)) return *reason;
+        experiment = std::move(std::get<Experiment>(read));
+        std::string failure;
+        model = loadExperimentModel(experiment->modelPath, failure);
+        if (!model) return experiment->path + ":" + std::to_string(experiment->modelLine) + ": " + failure;
+        std::vector<ReadInput> inputs{{experiment->path, "the experiment file", "the experiment"},
+                                      {experiment->modelPath, "the model file", "the model"}};
+        if (!experiment->design.path.empty())
+            inputs.push_back({experiment->design.path, "the design file", "the design"});
+        std::vector<NamedOutput> outputs;
+        if (command.out) outputs.push_back({"--out", *command.out});
+        if (command.db) outputs.push_back({"--db", *command.db});
+        if (auto clash = checkOutputPaths(inputs, outputs)) return clash;
+        return checkExperiment(*experiment, *model);
+    };
+    std::optional<std::string> refusal = prepare();
+#if BRENNIC_WITH_MPI
+    // A rank that cannot start (a file its node does not see) ends every rank here, rather
+    // than leaving rank 0 waiting for its answers.
+    if (mpi) refusal = mpi->agree(refusal);
+#endif
+    if (refusal) {
+        err << "brennic-cli: " << *refusal << '\n';
         return 1;
     }
     ExperimentSettings settings;
@@ -89,12 +93,12 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
     std::optional<std::string> problem;
 #if BRENNIC_WITH_MPI
     if (mpi && mpi->size() > 1) {
-        problem = runExperimentOverMpi(*mpi, experiment, *model, settings, out, err);
+        problem = runExperimentOverMpi(*mpi, *experiment, *model, settings, out, err);
     } else {
-        problem = runExperiment(experiment, *model, settings, out, err);
+        problem = runExperiment(*experiment, *model, settings, out, err);
     }
 #else
-    problem = runExperiment(experiment, *model, settings, out, err);
+    problem = runExperiment(*experiment, *model, settings, out, err);
 #endif
     if (problem) {
         err << "brennic-cli: " << *problem << '\n';

@@ -67,8 +67,8 @@ public:
 
     std::unique_ptr<RunWorkspace> workspace() const override { return std::make_unique<Workspace>(); }
 
-    RunResult runIn(RunWorkspace* workspace, const RunOverrides& overrides,
-                    const std::vector<OutputRow>& rows) const override
+    RunResult runIn(RunWorkspace* workspace, const RunOverrides& overrides, const std::vector<OutputRow>& rows,
+                    const std::function<bool()>& carryOn = {}) const override
     {
         std::optional<ModelRun> own;
         auto* mine = dynamic_cast<Workspace*>(workspace);
@@ -79,7 +79,7 @@ public:
             held.emplace(compiled_, overrides);
         }
         ModelRun& run = *held;
-        run.run();
+        run.run(carryOn ? RunProgress([&carryOn](int32_t, int32_t) { return carryOn(); }) : RunProgress());
         RunResult result;
         result.years = run.timeAxis();
         result.rows.reserve(rows.size());

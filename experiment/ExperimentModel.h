@@ -5,9 +5,11 @@
 
 #include "EntityKind.h"
 #include "MoneyFlows.h"
+#include "ModelRun.h"
 #include "RunOverrides.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,9 +60,12 @@ public:
     // A workspace for the runs of one thread; nothing when runs gain nothing from one.
     virtual std::unique_ptr<RunWorkspace> workspace() const { return nullptr; }
     // One run in a thread's own workspace (from workspace(), or none): what run() gives.
+    // `carryOn`, when given, is asked at the end of each period; false stops the run there
+    // with RunCancelled, the workspace left fit for the next run.
     virtual RunResult runIn(RunWorkspace* /*workspace*/, const RunOverrides& overrides,
-                            const std::vector<OutputRow>& rows) const
+                            const std::vector<OutputRow>& rows, const std::function<bool()>& carryOn = {}) const
     {
+        if (carryOn && !carryOn()) throw RunCancelled(0);
         return run(overrides, rows);
     }
 };

@@ -4,6 +4,7 @@
 #include "ExperimentResults.h"
 #include "NumberFormat.h"
 #include "RunGrid.h"
+#include "RunWork.h"
 #include "SqliteResults.h"
 
 #include <algorithm>
@@ -25,44 +26,6 @@
 
 namespace {
 
-// The runs a shard carries out, in run order: its own, and the first scenario's runs that
-// its own runs' delta needs though another shard writes them ("silent" runs).
-class RunPlan {
-public:
-    RunPlan(const RunGrid& grid, const ExperimentSettings& settings, bool delta)
-        : grid_(grid), settings_(settings), delta_(delta)
-    {
-        for (std::uint64_t run = 1; run <= grid.runCount(); ++run) {
-            if (wanted(run) || neededAsBaseline(run)) ++tasks_;
-        }
-    }
-    std::uint64_t taskCount() const { return tasks_; }
-    bool wanted(std::uint64_t run) const { return run % settings_.shardCount == settings_.shardIndex; }
-    // A first-scenario run whose values a later scenario's run of this shard subtracts.
-    bool neededAsBaseline(std::uint64_t run) const
-    {
-        if (!delta_ || grid_.scenarioOf(run) != 0) return false;
-        for (std::uint64_t later = run + grid_.pointCount(); later <= grid_.runCount(); later += grid_.pointCount()) {
-            if (wanted(later)) return true;
-        }
-        return false;
-    }
-    // The run after `run` that the plan holds, or 0 when none.
-    std::uint64_t next(std::uint64_t run) const
-    {
-        for (++run; run <= grid_.runCount(); ++run) {
-            if (wanted(run) || neededAsBaseline(run)) return run;
-        }
-        return 0;
-    }
-
-private:
-    const RunGrid& grid_;
-    const ExperimentSettings& settings_;
-    bool delta_;
-    std::uint64_t tasks_ = 0;
-};
-
 // The first scenario's results, kept for the delta of the later scenarios' runs of the
 // same parameters, in a temporary file: memory stays the same however many runs there are.
 class BaselineStore {
@@ -76,12 +39,7 @@ public:
     void put(std::uint64_t point, const RunResult& result)
     {
         std::vector<double> flat;
-        flat.push_back(static_cast<double>(result.years.size()));
-        flat.insert(flat.end(), result.years.begin(), result.years.end());
-        for (const std::vector<double>& row : result.rows) {
-            flat.push_back(static_cast<double>(row.size()));
-            flat.insert(flat.end(), row.begin(), row.end());
-        }
+        appendValues(flat, result);
         std::unique_lock lock(mutex_);
         const long offset = end_;
         end_ += static_cast<long>(flat.size() * sizeof(double));
@@ -89,8 +47,14 @@ public:
         if (::pwrite(fileno(file_), flat.data(), static_cast<size_t>(bytes), offset) != bytes) {
             throw std::runtime_error("cannot write the temporary file for the delta column");
         }
-        stored_[point] = {offset, flat.size(), result.rows.size()};
+        stored_[point] = {offset, flat.size()};
         changed_.notify_all();
+    }
+
+    bool has(std::uint64_t point)
+    {
+        std::lock_guard lock(mutex_);
+        return stored_.count(point) != 0;
     }
 
     // Waits for the point's result; false when `stop` was set first.
@@ -108,15 +72,7 @@ public:
         if (::pread(fileno(file_), flat.data(), static_cast<size_t>(bytes), entry.offset) != bytes) {
             throw std::runtime_error("cannot read the temporary file for the delta column");
         }
-        std::size_t at = 0;
-        auto take = [&](std::vector<double>& into) {
-            const auto n = static_cast<std::size_t>(flat[at++]);
-            into.assign(flat.begin() + static_cast<long>(at), flat.begin() + static_cast<long>(at + n));
-            at += n;
-        };
-        take(result.years);
-        result.rows.resize(entry.rows);
-        for (std::vector<double>& row : result.rows) take(row);
+        result = readValues(flat.data(), flat.size());
         return true;
     }
     void wake()
@@ -124,26 +80,17 @@ public:
         std::lock_guard lock(mutex_);
         changed_.notify_all();
     }
-    std::mutex& mutex() { return mutex_; }
 
 private:
     struct Entry {
         long offset = 0;
         std::size_t count = 0;
-        std::size_t rows = 0;
     };
     std::FILE* file_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::uint64_t, Entry> stored_;
     long end_ = 0;
-};
-
-struct RunRecord {
-    std::uint64_t run = 0;
-    bool silent = false;
-    RunText csv;
-    RunResult result;
 };
 
 std::string startTime()
@@ -183,21 +130,16 @@ private:
     std::chrono::steady_clock::time_point shown_{};
 };
 
-// What one experiment writes, and how a finished run becomes what is written.
+// What one experiment writes, and how the records of its runs are written.
 class Job {
 public:
     Job(const Experiment& experiment, const ExperimentModel& model, const ExperimentSettings& settings,
         std::ostream& out, std::ostream& err)
         : experiment_(experiment),
-          model_(model),
           settings_(settings),
           out_(out),
-          grid(experiment),
-          layout(experiment, model),
-          delta(experiment.scenarios.size() > 1),
-          plan(grid, settings, delta),
-          rows(runRows(experiment, model, settings.summary)),
-          progress_(err, settings.progress, plan.taskCount())
+          maker(experiment, model, settings),
+          progress_(err, settings.progress, maker.plan.taskCount())
     {
     }
 
@@ -206,7 +148,7 @@ public:
     {
         if (settings_.out) {
             csv_ = std::make_unique<AtomicFileWriter>(*settings_.out, true);  // large, written once
-            const std::string header = layout.csvHeader(grid, delta);
+            const std::string header = maker.layout.csvHeader(maker.grid, maker.delta);
             headerBytes_ = header.size();
             if (!csv_->write(header)) return csv_->commit();
         }
@@ -219,61 +161,61 @@ public:
                                         settings_.programVersion,
                                         settings_.commandLine,
                                         startTime()};
-                db_ = std::make_unique<SqliteResults>(*settings_.db, record, grid, layout);
+                db_ = std::make_unique<SqliteResults>(*settings_.db, record, maker.grid, maker.layout);
             }
-            if (delta) baselines_ = std::make_unique<BaselineStore>();
+            if (maker.baselines) baselines_ = std::make_unique<BaselineStore>();
         } catch (const std::runtime_error& error) {
             return std::string(error.what());
         }
         return std::nullopt;
     }
 
-    // Keeps a first-scenario run for the delta of later ones and makes the run's CSV text,
-    // waiting for its baseline when another thread has it yet to give; the text starts
-    // `lead()` bytes into its buffer (see RunText). False when `stop` came first.
+    // A run carried out by a thread here: keeps a first-scenario run for the delta of later
+    // ones and makes the record, waiting for its baseline when another thread has it yet to
+    // give; the text starts `lead()` bytes into its buffer. False when `stop` came first.
     bool complete(RunRecord& record, const std::atomic<bool>& stop, const std::function<std::size_t()>& lead)
     {
-        const std::uint64_t run = record.run;
-        record.silent = !plan.wanted(run);
-        const std::uint64_t point = grid.baselineOf(run);
-        const bool first = grid.scenarioOf(run) == 0;
-        if (delta && first && plan.neededAsBaseline(run)) baselines_->put(point, record.result);
-        if (!record.silent && csv_) {
-            RunResult baseline;
-            const RunResult* base = nullptr;
-            if (delta && first) {
-                base = &record.result;
-            } else if (delta) {
-                if (!baselines_->get(point, baseline, stop)) return false;
-                base = &baseline;
-            }
-            record.csv.clear(lead());
-            appendCsvRun(record.csv, grid, run, experiment_.scenarios[grid.scenarioOf(run)].name, layout,
-                         record.result, base, delta);
-        }
-        if (!db_ && !settings_.summary) record.result = {};
+        const std::uint64_t point = maker.grid.baselineOf(record.run);
+        if (maker.isBaseline(record.run)) baselines_->put(point, record.result);
+        RunResult baseline;
+        if (maker.needsBaseline(record.run) && !baselines_->get(point, baseline, stop)) return false;
+        maker.make(record, maker.needsBaseline(record.run) ? &baseline : nullptr, lead);
+        if (!db_) record.result = {};
         return true;
+    }
+
+    // A record made by another process: its values are kept when a later run's delta needs them.
+    void received(RunRecord& record)
+    {
+        if (maker.isBaseline(record.run)) baselines_->put(maker.grid.baselineOf(record.run), record.result);
+        if (!db_) record.result = {};
+    }
+    // Whether the run's baseline is here, when the run needs one; else true.
+    bool baselineHere(std::uint64_t run)
+    {
+        return !maker.needsBaseline(run) || baselines_->has(maker.grid.baselineOf(run));
+    }
+    // The run's baseline, which is here (see baselineHere).
+    RunResult baselineOf(std::uint64_t run)
+    {
+        const std::atomic<bool> never{false};
+        RunResult baseline;
+        baselines_->get(maker.grid.baselineOf(run), baseline, never);
+        return baseline;
     }
 
     // Writes a completed run; runs come in plan order. Nothing on success, else one line.
     std::optional<std::string> write(RunRecord& record, std::uint64_t position)
     {
         if (!record.silent) {
-            const std::string& scenario = experiment_.scenarios[grid.scenarioOf(record.run)].name;
             RunText& text = record.csv;
             if (csv_ && !csv_->writeInPlace(text.buffer(), text.lead(), text.view().size()))
                 return csv_->commit().value_or(*settings_.out + ": cannot write");
-            if (db_) db_->addRun(record.run, scenario, grid.parameterValues(record.run), record.result);
-            if (settings_.summary) {
-                std::string line = "run " + std::to_string(record.run) + ", " + scenario + ":";
-                const std::size_t first = layout.rows().size();
-                for (std::size_t g = first; g < rows.size(); ++g) {
-                    const std::vector<double>& cash = record.result.rows[g];
-                    line += (g == first ? " " : ", ") + model_.entities()[rows[g].entity].name.name + " ";
-                    line += cash.empty() ? std::string("-") : formatGeneral6(cash.back());
-                }
-                out_ << line << '\n';
+            if (db_) {
+                db_->addRun(record.run, experiment_.scenarios[maker.grid.scenarioOf(record.run)].name,
+                            maker.grid.parameterValues(record.run), record.result);
             }
+            out_ << record.summary;
         }
         progress_.done(position + 1);
         return std::nullopt;
@@ -295,21 +237,14 @@ public:
 
     // Where the first run's text starts in the CSV file.
     std::size_t headerBytes() const { return headerBytes_; }
-    // Where the next byte written falls in its block of the CSV file.
-    std::size_t nextOffsetInBlock() const { return csv_ ? csv_->nextOffsetInBlock() : 0; }
 
 private:
     const Experiment& experiment_;
-    const ExperimentModel& model_;
     const ExperimentSettings& settings_;
     std::ostream& out_;
 
 public:
-    const RunGrid grid;
-    const ResultLayout layout;
-    const bool delta;
-    const RunPlan plan;
-    const std::vector<OutputRow> rows;
+    const RunMaker maker;
 
 private:
     Progress progress_;
@@ -317,6 +252,29 @@ private:
     std::unique_ptr<SqliteResults> db_;
     std::unique_ptr<BaselineStore> baselines_;
     std::size_t headerBytes_ = 0;
+};
+
+// Where the text of the run at each position falls in its block of the CSV file: known
+// once the runs before it have their text, since the file is their texts one after the
+// other. A text laid out there goes to the disk without a copy (see RunText).
+class TextPlacing {
+public:
+    explicit TextPlacing(std::size_t headerBytes) : end_(headerBytes) {}
+    // The lead for the text at `position`, or 0 when it is not yet known.
+    std::size_t leadAt(std::uint64_t position) const { return position == placed_ ? end_ % RunText::Alignment : 0; }
+    std::uint64_t placed() const { return placed_; }
+    // The records by position, from the first not yet placed on.
+    void advance(const std::map<std::uint64_t, RunRecord>& records)
+    {
+        for (auto at = records.find(placed_); at != records.end(); at = records.find(placed_)) {
+            end_ += at->second.csv.view().size();
+            ++placed_;
+        }
+    }
+
+private:
+    std::uint64_t placed_ = 0;  // the runs before it have their text
+    std::size_t end_;           // where the text of `placed_` starts in the file
 };
 
 static_assert(RunText::Alignment == AtomicFileWriter::Alignment);
@@ -339,8 +297,9 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
 {
     Job job(experiment, model, settings, out, err);
     if (auto problem = job.open()) return problem;
+    const RunMaker& maker = job.maker;
 
-    // `jobs` threads take runs in plan order, run them and make their text; this thread
+    // `jobs` threads take runs in plan order, run them and make their records; this thread
     // writes them in the same order, and mostly waits for the disk meanwhile. A thread waits
     // before taking a run more than `window` ahead of the writing, so memory holds at most
     // that many runs' results whatever the number of runs.
@@ -350,15 +309,12 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     std::condition_variable changed;
     std::map<std::uint64_t, RunRecord> finished;  // by position in the plan
     std::vector<RunText> spareText;               // written runs' text buffers, for later runs
-    std::uint64_t nextRun = job.plan.next(0), nextPosition = 0, written = 0;
-    // The runs before position `placed` have their text made; the text of `placed` will
-    // start at `placedEnd` in the file. A run whose text starts there knows where it falls
-    // in its block, and goes to the disk without a copy (see RunText).
-    std::uint64_t placed = 0, placedEnd = job.headerBytes();
+    std::uint64_t nextRun = maker.plan.next(0), nextPosition = 0, written = 0;
+    TextPlacing placing(job.headerBytes());
     std::set<std::uint64_t> making;  // positions whose text is being made
     std::atomic<bool> stop{false};
     std::string failure;
-    std::uint64_t failedRun = 0;  // the run whose failure is reported; 0: not a run's
+    std::atomic<std::uint64_t> failedRun{0};  // the run whose failure is reported; 0: not a run's
 
     // The first failure is reported, except that a run's failure gives way to that of an
     // earlier run: runs are taken in order, so an earlier run that fails always does so
@@ -375,6 +331,7 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
         changed.notify_all();
         job.wake();
     };
+    auto cancelled = [&] { return settings.cancel != nullptr && settings.cancel->load(std::memory_order_relaxed); };
 
     auto work = [&] {
         try {
@@ -390,12 +347,22 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                     if (stop || nextRun == 0) return;
                     record.run = nextRun;
                     position = nextPosition++;
-                    nextRun = job.plan.next(nextRun);
+                    nextRun = maker.plan.next(nextRun);
                     if (!spareText.empty()) {
                         record.csv = std::move(spareText.back());
                         spareText.pop_back();
                     }
                 }
+                // A run under way stops at the end of a period on Cancel, or once the
+                // experiment has failed otherwise than by an earlier run's failure, which
+                // it might yet replace.
+                const std::uint64_t run = record.run;
+                auto carryOn = [&] {
+                    if (cancelled()) return false;
+                    if (!stop) return true;
+                    const std::uint64_t failed = failedRun;
+                    return failed != 0 && run < failed;
+                };
                 // Where the text will fall in its block, when the runs before it have their
                 // text made, waiting while every one still without is making it (a short
                 // wait, never for a run): else 0, and the writer copies the text.
@@ -403,27 +370,28 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                     std::unique_lock lock(mutex);
                     making.insert(position);
                     auto othersMaking = [&] {
+                        const std::uint64_t placed = placing.placed();
                         const auto before = std::distance(making.lower_bound(placed), making.find(position));
                         return static_cast<std::uint64_t>(before) == position - placed;
                     };
-                    changed.wait(lock, [&] { return stop || placed == position || !othersMaking(); });
-                    return placed == position ? placedEnd % RunText::Alignment : 0;
+                    changed.wait(lock, [&] { return stop || placing.placed() == position || !othersMaking(); });
+                    return placing.leadAt(position);
                 };
                 try {
-                    record.result = model.runIn(workspace.get(), job.grid.overrides(record.run), job.rows);
+                    record.result = maker.run(workspace.get(), run, carryOn);
                     if (!job.complete(record, stop, lead)) return;
+                } catch (const RunCancelled&) {
+                    if (cancelled()) fail(ExperimentStopped);
+                    return;  // else the experiment has failed already
                 } catch (const std::exception& error) {
-                    fail("run " + std::to_string(record.run) + ": " + error.what(), record.run);
+                    fail("run " + std::to_string(run) + ": " + error.what(), run);
                     return;
                 }
                 {
                     std::lock_guard lock(mutex);
                     finished.emplace(position, std::move(record));
                     making.erase(position);
-                    for (auto at = finished.find(placed); at != finished.end(); at = finished.find(placed)) {
-                        placedEnd += at->second.csv.view().size();
-                        ++placed;
-                    }
+                    placing.advance(finished);
                 }
                 changed.notify_all();
             }
@@ -435,7 +403,7 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
     std::vector<std::thread> threads;
     try {
         for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(work);
-        for (std::uint64_t position = 0; position < job.plan.taskCount(); ++position) {
+        for (std::uint64_t position = 0; position < maker.plan.taskCount(); ++position) {
             RunRecord record;
             {
                 std::unique_lock lock(mutex);
@@ -455,7 +423,7 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
                 ++written;
             }
             changed.notify_all();
-            if (settings.keepGoing && !settings.keepGoing(position + 1, job.plan.taskCount())) {
+            if ((settings.keepGoing && !settings.keepGoing(position + 1, maker.plan.taskCount())) || cancelled()) {
                 fail(ExperimentStopped);
                 break;
             }
@@ -473,44 +441,75 @@ std::optional<std::string> runExperimentDistributed(const Experiment& experiment
                                                     std::ostream& err, RunTransport& transport)
 {
     Job job(experiment, model, settings, out, err);
+    const RunMaker& maker = job.maker;
     auto problem = job.open();
-    // Runs go to whichever worker is free, at most `window` ahead of the writer; answers
-    // are written in plan order, the CSV text made here, where every baseline is at hand.
+    // Runs go to whichever worker is free, at most `window` ahead of the writer; the workers
+    // make the records, which are written here in plan order. A run whose delta needs the
+    // first scenario's run of its parameters goes out with it, once that is back.
     const std::uint64_t window = 2 * static_cast<std::uint64_t>(transport.workerCount()) + 2;
     std::map<std::uint64_t, std::uint64_t> positionOf;  // runs handed out
-    std::map<std::uint64_t, RunRecord> finished;
+    std::map<std::uint64_t, RunRecord> finished;        // by position in the plan
+    std::vector<RunText> spareText;                     // written runs' text buffers, for later runs
+    TextPlacing placing(job.headerBytes());
     std::vector<int> idle;
     for (int worker = 0; worker < transport.workerCount(); ++worker) idle.push_back(worker);
-    std::uint64_t nextRun = job.plan.next(0), nextPosition = 0, written = 0;
-    const std::atomic<bool> never{false};
-    while (!problem && written < job.plan.taskCount()) {
-        while (!idle.empty() && nextRun != 0 && nextPosition < written + window) {
-            transport.assign(idle.back(), nextRun);
-            idle.pop_back();
-            positionOf[nextRun] = nextPosition++;
-            nextRun = job.plan.next(nextRun);
-        }
-        RunTransport::Answer answer = transport.receive();
-        idle.push_back(answer.worker);
-        if (answer.failure) {
-            problem = "run " + std::to_string(answer.run) + ": " + *answer.failure;
-            break;
-        }
-        RunRecord& record = finished[positionOf.at(answer.run)];
-        positionOf.erase(answer.run);
-        record.run = answer.run;
-        record.result = std::move(answer.result);
-        try {
+    std::uint64_t nextRun = maker.plan.next(0), nextPosition = 0, written = 0;
+    try {
+        while (!problem && written < maker.plan.taskCount()) {
+            // A baseline not yet back is under way: the answers bring it.
+            while (!idle.empty() && nextRun != 0 && nextPosition < written + window && job.baselineHere(nextRun)) {
+                if (maker.needsBaseline(nextRun)) {
+                    const RunResult baseline = job.baselineOf(nextRun);
+                    transport.assign(idle.back(), nextRun, &baseline);
+                } else {
+                    transport.assign(idle.back(), nextRun, nullptr);
+                }
+                idle.pop_back();
+                positionOf[nextRun] = nextPosition++;
+                nextRun = maker.plan.next(nextRun);
+            }
+            const RunTransport::Answer answer = transport.receive([&](std::uint64_t run) {
+                const std::uint64_t position = positionOf.at(run);
+                RunRecord& record = finished[position];
+                if (!spareText.empty()) {
+                    record.csv = std::move(spareText.back());
+                    spareText.pop_back();
+                }
+                return RunTransport::Place{&record, placing.leadAt(position)};
+            });
+            idle.push_back(answer.worker);
+            if (answer.failure) {
+                // Runs go out in order, so the runs before this one are done or under way:
+                // the line names the first run that fails, whatever the number of ranks.
+                std::uint64_t failed = answer.run;
+                problem = "run " + std::to_string(failed) + ": " + *answer.failure;
+                positionOf.erase(answer.run);
+                RunRecord dropped;
+                while (!positionOf.empty()) {
+                    const RunTransport::Answer other =
+                        transport.receive([&](std::uint64_t) { return RunTransport::Place{&dropped, 0}; });
+                    positionOf.erase(other.run);
+                    if (other.failure && other.run < failed) {
+                        failed = other.run;
+                        problem = "run " + std::to_string(failed) + ": " + *other.failure;
+                    }
+                }
+                break;
+            }
+            job.received(finished.at(positionOf.at(answer.run)));
+            positionOf.erase(answer.run);
+            placing.advance(finished);
             for (auto next = finished.find(written); next != finished.end(); next = finished.find(written)) {
-                job.complete(next->second, never, [&] { return job.nextOffsetInBlock(); });
                 problem = job.write(next->second, written);
+                next->second.csv.clear();
+                spareText.push_back(std::move(next->second.csv));
                 finished.erase(next);
                 ++written;
                 if (problem) break;
             }
-        } catch (const std::exception& error) {
-            problem = error.what();
         }
+    } catch (const std::exception& error) {
+        problem = error.what();
     }
     transport.finish();
     if (problem) return problem;

@@ -3,6 +3,8 @@
 #include "Experiment.h"
 #include "ExperimentModel.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -23,6 +25,9 @@ struct ExperimentSettings {
     // Asked after each run is written, with the runs written and the total: false stops
     // the experiment, which then fails with ExperimentStopped and leaves no file.
     std::function<bool(std::uint64_t done, std::uint64_t total)> keepGoing;
+    // Set from any thread, the same at once: runs under way stop at the end of their
+    // period rather than at their end.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 inline constexpr const char* ExperimentStopped = "the experiment was stopped before its end";
@@ -37,20 +42,29 @@ std::optional<std::string> runExperiment(const Experiment& experiment, const Exp
 // the summary asks for it. Every process of a distributed run makes the same list.
 std::vector<OutputRow> runRows(const Experiment& experiment, const ExperimentModel& model, bool summary);
 
-// How the writing process reaches processes that run: it hands a run to a free worker and
-// waits for any worker's answer.
+struct RunRecord;
+
+// How the writing process reaches processes that run: it hands a run to a free worker,
+// with the first scenario's run of the same parameters when the run's delta needs it, and
+// waits for any worker's answer. A worker runs the run and makes its record (see RunWork.h).
 class RunTransport {
 public:
     struct Answer {
         int worker = 0;
         std::uint64_t run = 0;
-        RunResult result;
         std::optional<std::string> failure;  // the worker's one line, when its run failed
+    };
+    // Where an answer for the run goes: the record, and how far into its text's buffer the
+    // text should start (see RunText).
+    struct Place {
+        RunRecord* record = nullptr;
+        std::size_t lead = 0;
     };
     virtual ~RunTransport() = default;
     virtual int workerCount() const = 0;
-    virtual void assign(int worker, std::uint64_t run) = 0;
-    virtual Answer receive() = 0;
+    virtual void assign(int worker, std::uint64_t run, const RunResult* baseline) = 0;
+    // The next answer; a finished run's record is put where `place` says.
+    virtual Answer receive(const std::function<Place(std::uint64_t run)>& place) = 0;
     virtual void finish() = 0;  // every worker stops
 };
 

@@ -1,7 +1,8 @@
 #include "MpiRuns.h"
 
-#include "RunGrid.h"
+#include "RunWork.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mpi.h>
@@ -9,110 +10,112 @@
 
 namespace {
 
-enum Tag : int { Task = 1, Stop = 2, Result = 3, Failure = 4 };
+enum Tag : int { Task = 1, Stop = 2, Result = 3, Failure = 4, Piece = 5 };
 
-// A run's result as one message of doubles: the run, the years, then each row's count and
-// values. Runs are at most MaxExperimentRuns, which a double holds exactly.
-std::vector<double> pack(std::uint64_t run, const RunResult& result)
-{
-    std::vector<double> message{static_cast<double>(run), static_cast<double>(result.years.size())};
-    message.insert(message.end(), result.years.begin(), result.years.end());
-    message.push_back(static_cast<double>(result.rows.size()));
-    for (const std::vector<double>& row : result.rows) {
-        message.push_back(static_cast<double>(row.size()));
-        message.insert(message.end(), row.begin(), row.end());
-    }
-    return message;
-}
-
-RunResult unpack(const std::vector<double>& message, std::uint64_t& run)
-{
-    std::size_t at = 0;
-    auto count = [&] {
-        if (at >= message.size()) throw std::runtime_error("a worker's answer was cut short");
-        return static_cast<std::size_t>(message[at++]);
-    };
-    auto values = [&](std::vector<double>& into) {
-        const std::size_t n = count();
-        if (n > message.size() - at) throw std::runtime_error("a worker's answer was cut short");
-        into.assign(message.begin() + static_cast<long>(at), message.begin() + static_cast<long>(at + n));
-        at += n;
-    };
-    run = count();
-    RunResult result;
-    values(result.years);
-    result.rows.resize(count());
-    for (std::vector<double>& row : result.rows) values(row);
-    return result;
-}
+// An answer goes as its size, then in pieces a message's int count holds.
+constexpr std::size_t PieceBytes = std::size_t{1} << 30;
 
 class MpiTransport : public RunTransport {
 public:
-    explicit MpiTransport(int size) : workers_(size - 1) {}
-    int workerCount() const override { return workers_; }
-    void assign(int worker, std::uint64_t run) override
+    explicit MpiTransport(int size) : runOf_(static_cast<std::size_t>(size - 1)) {}
+    int workerCount() const override { return static_cast<int>(runOf_.size()); }
+    void assign(int worker, std::uint64_t run, const RunResult* baseline) override
     {
-        const auto task = static_cast<unsigned long long>(run);
-        MPI_Send(&task, 1, MPI_UNSIGNED_LONG_LONG, worker + 1, Task, MPI_COMM_WORLD);
+        const std::vector<double> task = encodeTask(run, baseline);
+        MPI_Send(task.data(), static_cast<int>(task.size()), MPI_DOUBLE, worker + 1, Task, MPI_COMM_WORLD);
+        runOf_[static_cast<std::size_t>(worker)] = run;
         ++outstanding_;
     }
-    Answer receive() override
+    Answer receive(const std::function<Place(std::uint64_t run)>& place) override
     {
         MPI_Status status;
         MPI_Probe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
         --outstanding_;
         Answer answer;
         answer.worker = status.MPI_SOURCE - 1;
+        answer.run = runOf_.at(static_cast<std::size_t>(answer.worker));
         if (status.MPI_TAG == Failure) {
             int length = 0;
             MPI_Get_count(&status, MPI_CHAR, &length);
             std::string text(static_cast<std::size_t>(length), '\0');
             MPI_Recv(text.data(), length, MPI_CHAR, status.MPI_SOURCE, Failure, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            const std::size_t colon = text.find(':');
-            answer.run = std::strtoull(text.c_str(), nullptr, 10);
-            answer.failure = text.substr(colon == std::string::npos ? 0 : colon + 1);
+            answer.failure = text;
             return answer;
         }
-        int length = 0;
-        MPI_Get_count(&status, MPI_DOUBLE, &length);
-        std::vector<double> message(static_cast<std::size_t>(length));
-        MPI_Recv(message.data(), length, MPI_DOUBLE, status.MPI_SOURCE, Result, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        answer.result = unpack(message, answer.run);
+        unsigned long long size = 0;
+        MPI_Recv(&size, 1, MPI_UNSIGNED_LONG_LONG, status.MPI_SOURCE, Result, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        // The answer goes straight where its text is written from.
+        const Place into = place(answer.run);
+        RunText& text = into.record->csv;
+        text.clear(into.lead);
+        char* at = text.room(size);
+        for (unsigned long long got = 0; got < size;) {
+            const auto piece = static_cast<int>(std::min<unsigned long long>(size - got, PieceBytes));
+            MPI_Recv(at + got, piece, MPI_BYTE, status.MPI_SOURCE, Piece, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            got += static_cast<unsigned long long>(piece);
+        }
+        text.end(at + size);
+        decodeAnswer(*into.record);
+        if (into.record->run != answer.run) throw std::runtime_error("a worker answered for a run it was not given");
         return answer;
     }
     void finish() override
     {
         // Workers still running after a failure answer first; their answers are dropped,
         // so that no worker waits on a send while the job ends.
-        while (outstanding_ > 0) receive();
-        const unsigned long long none = 0;
-        for (int worker = 1; worker <= workers_; ++worker) {
-            MPI_Send(&none, 1, MPI_UNSIGNED_LONG_LONG, worker, Stop, MPI_COMM_WORLD);
+        RunRecord dropped;
+        while (outstanding_ > 0) receive([&](std::uint64_t) { return Place{&dropped, 0}; });
+        for (int worker = 1; worker <= workerCount(); ++worker) {
+            MPI_Send(nullptr, 0, MPI_DOUBLE, worker, Stop, MPI_COMM_WORLD);
         }
     }
 
 private:
-    int workers_;
+    std::vector<std::uint64_t> runOf_;  // by worker, the run it was last given
     int outstanding_ = 0;
 };
 
-void serveRuns(const Experiment& experiment, const ExperimentModel& model, bool summary)
+void sendAnswer(std::string_view message)
 {
-    const RunGrid grid(experiment);
-    const std::vector<OutputRow> rows = runRows(experiment, model, summary);
+    const unsigned long long size = message.size();
+    MPI_Send(&size, 1, MPI_UNSIGNED_LONG_LONG, 0, Result, MPI_COMM_WORLD);
+    for (std::size_t sent = 0; sent < message.size();) {
+        const std::size_t piece = std::min(message.size() - sent, PieceBytes);
+        MPI_Send(message.data() + sent, static_cast<int>(piece), MPI_BYTE, 0, Piece, MPI_COMM_WORLD);
+        sent += piece;
+    }
+}
+
+// Carries out the runs rank 0 hands out, making each one's record here, until it says stop.
+void serveRuns(const Experiment& experiment, const ExperimentModel& model, const ExperimentSettings& settings)
+{
+    const RunMaker maker(experiment, model, settings);
     const std::unique_ptr<RunWorkspace> workspace = model.workspace();
+    RunRecord record;
+    std::vector<double> task;
+    std::optional<RunResult> baseline;
     while (true) {
-        unsigned long long run = 0;
         MPI_Status status;
-        MPI_Recv(&run, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
+        MPI_Probe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
+        int length = 0;
+        MPI_Get_count(&status, MPI_DOUBLE, &length);
+        task.resize(static_cast<std::size_t>(length));
+        MPI_Recv(task.data(), length, MPI_DOUBLE, 0, status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
         if (status.MPI_TAG == Stop) return;
+        std::uint64_t run = 0;
+        std::string_view answer;
         try {
-            const std::vector<double> message = pack(run, model.runIn(workspace.get(), grid.overrides(run), rows));
-            MPI_Send(message.data(), static_cast<int>(message.size()), MPI_DOUBLE, 0, Result, MPI_COMM_WORLD);
+            run = decodeTask(task, baseline);
+            record.run = run;
+            record.result = maker.run(workspace.get(), run);
+            maker.make(record, baseline ? &*baseline : nullptr, [] { return std::size_t{0}; });
+            answer = encodeAnswer(record);
         } catch (const std::exception& error) {
-            const std::string text = std::to_string(run) + ":" + error.what();
+            const std::string text = error.what();
             MPI_Send(text.data(), static_cast<int>(text.size()), MPI_CHAR, 0, Failure, MPI_COMM_WORLD);
+            continue;
         }
+        sendAnswer(answer);
     }
 }
 
@@ -140,12 +143,26 @@ void MpiSession::abort(int status)
     std::_Exit(status);
 }
 
+std::optional<std::string> MpiSession::agree(const std::optional<std::string>& mine) const
+{
+    const int me = mine ? rank_ : size_;
+    int first = size_;
+    MPI_Allreduce(&me, &first, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (first == size_) return std::nullopt;
+    std::string text = first == rank_ ? *mine : std::string();
+    unsigned long long length = text.size();
+    MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, first, MPI_COMM_WORLD);
+    text.resize(static_cast<std::size_t>(length));
+    MPI_Bcast(text.data(), static_cast<int>(length), MPI_CHAR, first, MPI_COMM_WORLD);
+    return first == 0 ? text : "rank " + std::to_string(first) + ": " + text;
+}
+
 std::optional<std::string> runExperimentOverMpi(const MpiSession& session, const Experiment& experiment,
                                                 const ExperimentModel& model, const ExperimentSettings& settings,
                                                 std::ostream& out, std::ostream& err)
 {
     if (session.rank() != 0) {
-        serveRuns(experiment, model, settings.summary);
+        serveRuns(experiment, model, settings);
         return std::nullopt;
     }
     MpiTransport transport(session.size());

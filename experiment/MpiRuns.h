@@ -20,6 +20,9 @@ public:
     int size() const { return size_; }
     // Ends every rank at once after a failure that the others cannot know of.
     [[noreturn]] void abort(int status);
+    // Called once by every rank with its own refusal to start, if any: the job's, the same
+    // on every rank. That of the lowest rank that refuses; another rank's is named by it.
+    std::optional<std::string> agree(const std::optional<std::string>& mine) const;
 
 private:
     int rank_ = 0;

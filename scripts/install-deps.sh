@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   ccache
   libcli11-dev
-  libsqlite3-dev nettle-dev
+  libsqlite3-dev sqlite3 nettle-dev
   libopenmpi-dev openmpi-bin
   librsvg2-bin dpkg-dev desktop-file-utils appstream shared-mime-info xdg-utils
   libglib2.0-bin bash-completion groff-base

@@ -4,17 +4,20 @@
 #include "ExperimentCommands.h"
 #include "FileChooser.h"
 #include "LoadProgress.h"
+#include "ModelGenerator.h"
 #include "ShellFixture.h"
 #include "TestSuites.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -236,6 +240,75 @@ private slots:
         const QString exported = dir.filePath("after.csv");
         QVERIFY(!shell.frame->experiments().exportResultsTo(exported).has_value());
         QCOMPARE(contents(exported), cliExperiment(small, dir.filePath("cli.csv")).csv);
+    }
+
+    void cancelStopsTheRunsUnderWayAndLeavesTheFilesAsPromised()
+    {
+        // Fifty runs per core (the experiment runs on them all) of a thousand entities over
+        // three hundred years: under way, not done, when Cancel is clicked as the dialog
+        // first shows them running.
+        QTemporaryDir dir;
+        write(dir.filePath("large-model.xml"), QByteArray::fromStdString(generateModelXml({1000, 300, 1})));
+        const int runs = 50 * static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+        const QString study = dir.filePath("long.xml");
+        write(study, "<Experiment Model=\"large-model.xml\">\n  <Output Series=\"Balance\" Entities=\"G0\"/>\n"
+                     "  <Sweep Target=\"G0/P0\" Attribute=\"TaxRate\" From=\"0.00001\" To=\"" +
+                         QByteArray::number(runs * 0.00001) + "\" Step=\"0.00001\"/>\n</Experiment>\n");
+        Shell shell;
+        ExperimentCommands& experiments = shell.frame->experiments();
+        QStringList status;
+        connect(&experiments, &ExperimentCommands::statusMessage, [&](const QString& text) { status << text; });
+        LoadProgress::setShowAfterMs(0);
+        bool clicked = false;
+        QString stage;  // the stage at which Cancel is clicked
+        QTimer cancel;
+        cancel.setInterval(5);
+        connect(&cancel, &QTimer::timeout, [&] {
+            auto* dialog = shell.frame->findChild<QProgressDialog*>();
+            if (!dialog || !dialog->isVisible() || clicked || !dialog->labelText().startsWith(stage))
+                return;
+            if (auto* button = dialog->findChild<QPushButton*>()) {
+                clicked = true;
+                button->click();
+            }
+        });
+
+        stage = QStringLiteral("Running: ");
+        cancel.start();
+        QVERIFY(!experiments.runExperimentFile(study));
+        cancel.stop();
+        QVERIFY(clicked);
+        QVERIFY(shell.messages.shown.isEmpty());
+        const QRegularExpression after(QStringLiteral("cancelled after (\\d+) of (\\d+) runs"));
+        const QRegularExpressionMatch counted = after.match(status.value(status.size() - 1));
+        QVERIFY2(counted.hasMatch(), qPrintable(status.join('|')));
+        QCOMPARE(counted.captured(2).toInt(), runs);
+        QVERIFY(counted.captured(1).toInt() < runs);
+        QVERIFY(!experiments.hasResults());
+        QVERIFY(!experiments.busy());
+        QVERIFY(!shell.frame->action(CommandId::ExportExperimentResults)->isEnabled());
+
+        // The same experiment runs to its end afterwards.
+        QVERIFY(experiments.runExperimentFile(study));
+        QCOMPARE(shell.frame->chartPane()->lines().size(),
+                 std::size_t(std::min(runs, ExperimentCommands::MaxChartRuns)));
+
+        // Cancel during an export leaves the file that was there, and nothing beside it.
+        const QString exported = dir.filePath("export.csv");
+        write(exported, "the user's own file\n");
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        clicked = false;
+        stage = QStringLiteral("Running and writing");
+        cancel.start();
+        QVERIFY(!experiments.exportResultsTo(exported).has_value());
+        cancel.stop();
+        QVERIFY(clicked);
+        QVERIFY(status.last().contains(QStringLiteral("export was cancelled")));
+        QCOMPARE(contents(exported), QByteArray("the user's own file\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), before);
+        QVERIFY(!experiments.busy());
+        QVERIFY(!experiments.exportResultsTo(exported).has_value());
+        QVERIFY(contents(exported).startsWith("run,scenario,G0/P0.TaxRate,period,"));
     }
 };
 

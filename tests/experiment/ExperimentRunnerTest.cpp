@@ -2,11 +2,13 @@
 #include "ExperimentRunner.h"
 #include "ExperimentTestSupport.h"
 #include "RunGrid.h"
+#include "RunWork.h"
 #include "ShardMerge.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,6 +33,101 @@ std::optional<std::string> run(const Experiment& experiment, const ExperimentMod
     if (printed) *printed = out.str();
     return failure;
 }
+
+// The database holds exactly the rows of the CSV (of a study over G.MaxCash and G/C.Count),
+// `count` of them, the delta column aside.
+void expectDatabaseHolds(const fs::path& path, const std::string& csv, int count)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.string().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT v.run, r.scenario, r.\"G.MaxCash\", r.\"G/C.Count\", v.period, p.year,"
+                                 " e.government, e.name, e.kind, v.series, v.value"
+                                 " FROM series_values v JOIN runs r ON r.run = v.run"
+                                 " JOIN entities e ON e.id = v.entity"
+                                 " JOIN periods p ON p.run = v.run AND p.period = v.period"
+                                 " ORDER BY v.run, v.period, e.id, v.series",
+                                 -1, &rows, nullptr),
+              SQLITE_OK);
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    int found = 0;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        ASSERT_TRUE(std::getline(lines, line));
+        std::string expected;
+        for (int column = 0; column < 11; ++column) {
+            const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(rows, column));
+            const bool number = sqlite3_column_type(rows, column) == SQLITE_FLOAT;
+            std::ostringstream cell;
+            if (number) cell << sqlite3_column_double(rows, column);  // "%g", as the CSV
+            expected += (column ? "," : "") + (number ? cell.str() : text.find(',') != std::string::npos ? "\"" + text + "\"" : text);
+        }
+        EXPECT_EQ(line.substr(0, line.rfind(',')), expected);
+        ++found;
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+    EXPECT_EQ(found, count) << path;
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+}
+
+// Workers that answer in a scrambled order, as ranks of different speeds do; tasks and
+// answers go as the bytes a rank sends.
+class ScrambledTransport : public RunTransport {
+public:
+    ScrambledTransport(const Experiment& experiment, const ExperimentModel& model, const ExperimentSettings& settings,
+                       int workers)
+        : maker_(experiment, model, settings), workers_(workers)
+    {
+    }
+    int workerCount() const override { return workers_; }
+    void assign(int worker, std::uint64_t run, const RunResult* baseline) override
+    {
+        Pending pending{worker, run, {}, {}};
+        if (failing.count(run) != 0) {
+            pending.failure = "rank gone";
+        } else {
+            std::optional<RunResult> base;
+            RunRecord record;
+            record.run = decodeTask(encodeTask(run, baseline), base);
+            record.result = maker_.run(nullptr, record.run);
+            maker_.make(record, base ? &*base : nullptr, [] { return std::size_t{0}; });
+            pending.message = encodeAnswer(record);
+        }
+        pending_.push_back(std::move(pending));
+    }
+    Answer receive(const std::function<Place(std::uint64_t run)>& place) override
+    {
+        seed_ = seed_ * 6364136223846793005u + 1442695040888963407u;
+        const std::size_t pick = (seed_ >> 33) % pending_.size();
+        const Pending pending = std::move(pending_[pick]);
+        pending_.erase(pending_.begin() + static_cast<long>(pick));
+        if (!pending.failure) {
+            const Place into = place(pending.run);
+            into.record->csv.clear(into.lead);
+            into.record->csv.append(pending.message);
+            decodeAnswer(*into.record);
+        }
+        return {pending.worker, pending.run, pending.failure};
+    }
+    void finish() override { finished = true; }
+    std::set<std::uint64_t> failing;  // runs whose worker fails
+    bool finished = false;
+
+private:
+    struct Pending {
+        int worker;
+        std::uint64_t run;
+        std::string message;
+        std::optional<std::string> failure;
+    };
+    RunMaker maker_;
+    int workers_;
+    std::vector<Pending> pending_;
+    std::uint64_t seed_ = 7;
+};
 
 TEST(ExperimentRun, theCsvIsTidyInRunOrderWithTheDeltaOfTheFirstScenario)
 {
@@ -97,41 +194,8 @@ TEST(ExperimentRun, threadsAndShardsMergedGiveTheSameBytes)
     ASSERT_EQ(mergeShards((folder / "merged.sqlite").string(), dbParts), std::nullopt);
 
     // The database holds exactly the CSV's rows.
-    for (const char* name : {"one.sqlite", "merged.sqlite"}) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((folder / name).string().c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* rows = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db,
-                                     "SELECT v.run, r.scenario, r.\"G.MaxCash\", r.\"G/C.Count\", v.period, p.year,"
-                                     " e.government, e.name, e.kind, v.series, v.value"
-                                     " FROM series_values v JOIN runs r ON r.run = v.run"
-                                     " JOIN entities e ON e.id = v.entity"
-                                     " JOIN periods p ON p.run = v.run AND p.period = v.period"
-                                     " ORDER BY v.run, v.period, e.id, v.series",
-                                     -1, &rows, nullptr),
-                  SQLITE_OK);
-        std::istringstream lines(one);
-        std::string line;
-        std::getline(lines, line);
-        int count = 0;
-        while (sqlite3_step(rows) == SQLITE_ROW) {
-            ASSERT_TRUE(std::getline(lines, line));
-            std::string expected;
-            for (int column = 0; column < 11; ++column) {
-                const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(rows, column));
-                const bool number = sqlite3_column_type(rows, column) == SQLITE_FLOAT;
-                std::ostringstream cell;
-                if (number) cell << sqlite3_column_double(rows, column);  // "%g", as the CSV
-                expected += (column ? "," : "") + (number ? cell.str() : text.find(',') != std::string::npos ? "\"" + text + "\"" : text);
-            }
-            EXPECT_EQ(line.substr(0, line.rfind(',')), expected);
-            ++count;
-        }
-        EXPECT_FALSE(std::getline(lines, line));
-        EXPECT_EQ(count, 6 * 4 * 5 * (4 + 4 + 3));  // G has four sectors, "all" three
-        sqlite3_finalize(rows);
-        sqlite3_close(db);
-    }
+    expectDatabaseHolds(folder / "one.sqlite", one, 6 * 4 * 5 * (4 + 4 + 3));  // G has four sectors, "all" three
+    expectDatabaseHolds(folder / "merged.sqlite", one, 6 * 4 * 5 * (4 + 4 + 3));
 }
 
 // Runs whose text spans many of the file's blocks, of sizes that differ from run to run:
@@ -163,6 +227,14 @@ TEST(ExperimentRun, longRunsOnSeveralThreadsAndShardsGiveTheSameBytes)
     }
     ASSERT_EQ(mergeShards((folder / "merged.csv").string(), parts), std::nullopt);
     EXPECT_TRUE(readText(folder / "merged.csv") == one);
+    // Through workers, each answer put where its text falls in its block when it can be.
+    settings.shardCount = 1;
+    settings.shardIndex = 0;
+    settings.out = (folder / "spread.csv").string();
+    ScrambledTransport transport(experiment, model, settings, 3);
+    std::ostringstream out, err;
+    ASSERT_EQ(runExperimentDistributed(experiment, model, settings, out, err, transport), std::nullopt);
+    EXPECT_TRUE(readText(folder / "spread.csv") == one);
 }
 
 TEST(ExperimentRun, mergeRefusesPartsThatDoNotBelongTogether)
@@ -188,44 +260,6 @@ TEST(ExperimentRun, mergeRefusesPartsThatDoNotBelongTogether)
     EXPECT_FALSE(fs::exists(merged));
 }
 
-// Workers that answer in a scrambled order, as ranks of different speeds do.
-class ScrambledTransport : public RunTransport {
-public:
-    ScrambledTransport(const Experiment& experiment, const ExperimentModel& model, int workers)
-        : grid_(experiment), model_(model), rows_(runRows(experiment, model, true)), workers_(workers)
-    {
-    }
-    int workerCount() const override { return workers_; }
-    void assign(int worker, std::uint64_t run) override
-    {
-        Answer answer;
-        answer.worker = worker;
-        answer.run = run;
-        answer.result = model_.run(grid_.overrides(run), rows_);
-        if (run == failAt) answer.failure = "rank gone";
-        pending_.push_back(std::move(answer));
-    }
-    Answer receive() override
-    {
-        seed_ = seed_ * 6364136223846793005u + 1442695040888963407u;
-        const std::size_t pick = (seed_ >> 33) % pending_.size();
-        Answer answer = std::move(pending_[pick]);
-        pending_.erase(pending_.begin() + static_cast<long>(pick));
-        return answer;
-    }
-    void finish() override { finished = true; }
-    std::uint64_t failAt = 0;
-    bool finished = false;
-
-private:
-    RunGrid grid_;
-    const ExperimentModel& model_;
-    std::vector<OutputRow> rows_;
-    int workers_;
-    std::vector<Answer> pending_;
-    std::uint64_t seed_ = 7;
-};
-
 TEST(ExperimentRun, workersAnsweringInAnyOrderGiveTheSameBytes)
 {
     const fs::path folder = scratchFolder("distributed");
@@ -237,22 +271,93 @@ TEST(ExperimentRun, workersAnsweringInAnyOrderGiveTheSameBytes)
     settings.out = (folder / "one.csv").string();
     std::string summaryOne, summary;
     ASSERT_EQ(run(experiment, model, settings, &summaryOne), std::nullopt);
-    for (int workers : {1, 2, 5}) {
-        ScrambledTransport transport(experiment, model, workers);
-        settings.out = (folder / "spread.csv").string();
+    const std::string one = readText(folder / "one.csv");
+    auto spread = [&](ScrambledTransport& transport, std::string* printed = nullptr) {
         std::ostringstream out, err;
-        ASSERT_EQ(runExperimentDistributed(experiment, model, settings, out, err, transport), std::nullopt);
-        EXPECT_EQ(readText(folder / "spread.csv"), readText(folder / "one.csv")) << workers;
-        EXPECT_EQ(out.str(), summaryOne);
+        auto failure = runExperimentDistributed(experiment, model, settings, out, err, transport);
         EXPECT_TRUE(transport.finished);
+        if (printed) *printed = out.str();
+        return failure;
+    };
+    // Workers make the text, the summary and the database's values; a run of the second
+    // scenario waits for its baseline to come back before it goes out.
+    settings.db = (folder / "spread.sqlite").string();
+    for (int workers : {1, 2, 5}) {
+        ScrambledTransport transport(experiment, model, settings, workers);
+        settings.out = (folder / "spread.csv").string();
+        ASSERT_EQ(spread(transport, &summary), std::nullopt);
+        EXPECT_EQ(readText(folder / "spread.csv"), one) << workers;
+        EXPECT_EQ(summary, summaryOne);
     }
-    ScrambledTransport failing(experiment, model, 3);
-    failing.failAt = 5;
+    expectDatabaseHolds(folder / "spread.sqlite", one, 6 * 3 * 4 * 4);
+
+    // A shard's baselines that other shards write are run silently by the workers.
+    settings.db.reset();
+    settings.summary = false;
+    settings.shardCount = 2;
+    settings.shardIndex = 1;
+    settings.out = (folder / "shard-threads.csv").string();
+    ASSERT_EQ(run(experiment, model, settings), std::nullopt);
+    ScrambledTransport sharded(experiment, model, settings, 3);
+    settings.out = (folder / "shard-spread.csv").string();
+    ASSERT_EQ(spread(sharded), std::nullopt);
+    EXPECT_EQ(readText(folder / "shard-spread.csv"), readText(folder / "shard-threads.csv"));
+    settings.shardCount = 1;
+    settings.shardIndex = 0;
+
+    // The first run that fails is named, whichever answer came first.
     settings.out = (folder / "failed.csv").string();
-    std::ostringstream out, err;
-    EXPECT_EQ(runExperimentDistributed(experiment, model, settings, out, err, failing), "run 5: rank gone");
-    EXPECT_TRUE(failing.finished);
-    EXPECT_FALSE(fs::exists(folder / "failed.csv"));
+    for (int workers : {1, 3, 6}) {
+        ScrambledTransport failing(experiment, model, settings, workers);
+        failing.failing = {5, 6};
+        EXPECT_EQ(spread(failing), "run 5: rank gone") << workers;
+        EXPECT_FALSE(fs::exists(folder / "failed.csv"));
+    }
+}
+
+// A task and an answer arrive as they left; one cut short is refused, not read past its end.
+TEST(ExperimentRun, tasksAndAnswersSurviveTheTripAndACutShortOneIsRefused)
+{
+    RunResult result;
+    result.years = {2000, 2001};
+    result.rows = {{1, 2}, {}, {3}};
+    std::optional<RunResult> baseline;
+    EXPECT_EQ(decodeTask(encodeTask(7, &result), baseline), 7u);
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->years, result.years);
+    EXPECT_EQ(baseline->rows, result.rows);
+    EXPECT_EQ(decodeTask(encodeTask(8, nullptr), baseline), 8u);
+    EXPECT_FALSE(baseline);
+    std::vector<double> task = encodeTask(7, &result);
+    task.pop_back();
+    EXPECT_THROW(decodeTask(task, baseline), std::runtime_error);
+    task = encodeTask(7, &result);
+    task[1] = 1e300;  // the years' count, beyond the message
+    EXPECT_THROW(decodeTask(task, baseline), std::runtime_error);
+    task[1] = 0.5;
+    EXPECT_THROW(decodeTask(task, baseline), std::runtime_error);
+    EXPECT_THROW(decodeTask({}, baseline), std::runtime_error);
+
+    RunRecord record;
+    record.run = 12;
+    record.csv.append("12,a,b\n");
+    record.summary = "run 12, base: G 1\n";
+    record.result = result;
+    const std::string message(encodeAnswer(record));
+    RunRecord arrived;
+    arrived.csv.clear(100);  // where the writer wants the text to start
+    arrived.csv.append(message);
+    decodeAnswer(arrived);
+    EXPECT_EQ(arrived.run, 12u);
+    EXPECT_EQ(arrived.csv.view(), "12,a,b\n");
+    EXPECT_EQ(arrived.csv.lead(), 100u);
+    EXPECT_EQ(arrived.summary, record.summary);
+    EXPECT_EQ(arrived.result.rows, result.rows);
+    for (std::size_t keep : {std::size_t{0}, std::size_t{5}, message.size() - 1}) {
+        RunRecord cut;
+        cut.csv.append(std::string_view(message).substr(0, keep));
+        EXPECT_THROW(decodeAnswer(cut), std::runtime_error) << keep;
+    }
 }
 
 // A model whose third run fails, as a rank or a thread may.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,6 +55,99 @@ TEST(ExperimentStop, stoppingAfterSomeRunsWritesNothingAndLeavesTheFilesThatWere
     EXPECT_EQ(run(experiment, model, settings), std::nullopt);
     EXPECT_EQ(last, 11u);
     EXPECT_NE(readText(folder / "out.csv"), "the user's own file\n");
+}
+
+// Cancel, set before anything ran: every run ends at its first period, and no run is
+// written. A run stopped so leaves its thread's workspace fit for the next run.
+TEST(ExperimentStop, cancelEndsRunsUnderWayAtTheEndOfAPeriod)
+{
+    const fs::path folder = scratchFolder("cancel");
+    fs::copy_file(std::string(BRENNIC_EXAMPLES) + "/archipelago.xml", folder / "archipelago.xml",
+                  fs::copy_options::overwrite_existing);
+    writeText(folder / "study.xml", "<Experiment Model=\"archipelago.xml\">\n"
+                                    "  <Sweep Target=\"Nordia/Farm\" Attribute=\"TaxRate\" Values=\"0.1,0.2,0.3,0.4\"/>\n"
+                                    "</Experiment>\n");
+    auto read = readExperiment((folder / "study.xml").string());
+    ASSERT_TRUE(std::holds_alternative<Experiment>(read));
+    const Experiment& experiment = std::get<Experiment>(read);
+    std::string failure;
+    const std::unique_ptr<ExperimentModel> model = loadExperimentModel(experiment.modelPath, failure);
+    ASSERT_TRUE(model) << failure;
+
+    const std::vector<OutputRow> rows = runRows(experiment, *model, true);
+    const RunOverrides overrides = RunGrid(experiment).overrides(2);
+    const std::unique_ptr<RunWorkspace> workspace = model->workspace();
+    int asked = 0;
+    try {
+        model->runIn(workspace.get(), overrides, rows, [&] { return ++asked < 3; });
+        ADD_FAILURE() << "the run was not stopped";
+    } catch (const RunCancelled& stopped) {
+        EXPECT_EQ(stopped.period, 3);
+    }
+    EXPECT_EQ(asked, 3);
+    const RunResult again = model->runIn(workspace.get(), overrides, rows);
+    const RunResult fresh = model->run(overrides, rows);
+    EXPECT_EQ(again.years, fresh.years);
+    EXPECT_EQ(again.rows, fresh.rows);
+    EXPECT_GT(fresh.years.size(), 3u);
+
+    writeText(folder / "out.csv", "the user's own file\n");
+    const std::atomic<bool> cancel{true};
+    for (unsigned jobs : {1u, 3u}) {
+        ExperimentSettings settings;
+        settings.out = (folder / "out.csv").string();
+        settings.db = (folder / "out.sqlite").string();
+        settings.jobs = jobs;
+        settings.cancel = &cancel;
+        std::uint64_t written = 0;
+        settings.keepGoing = [&](std::uint64_t done, std::uint64_t) { return (written = done) > 0; };
+        EXPECT_EQ(run(experiment, *model, settings), std::optional<std::string>(ExperimentStopped));
+        EXPECT_EQ(written, 0u) << jobs;
+        EXPECT_EQ(readText(folder / "out.csv"), "the user's own file\n");
+        EXPECT_FALSE(fs::exists(folder / "out.sqlite"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // no temporaries
+    }
+}
+
+// A run that would go on until told to stop, and a run before it that fails.
+class NeverEndingModel : public FormulaModel {
+public:
+    RunResult run(const RunOverrides& overrides, const std::vector<OutputRow>& rows) const override
+    {
+        if (overrides.starts.back().value == 2) throw std::runtime_error("the run went wrong");
+        return FormulaModel::run(overrides, rows);
+    }
+    RunResult runIn(RunWorkspace* workspace, const RunOverrides& overrides, const std::vector<OutputRow>& rows,
+                    const std::function<bool()>& carryOn) const override
+    {
+        if (overrides.starts.back().value == 3) {
+            // Bounded, so that the fault this looks for fails the test rather than hangs it.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!carryOn || carryOn()) {
+                if (std::chrono::steady_clock::now() > until) {
+                    ranOut = true;
+                    return FormulaModel::run(overrides, rows);
+                }
+                std::this_thread::yield();
+            }
+            throw RunCancelled(1);
+        }
+        return ExperimentModel::runIn(workspace, overrides, rows, carryOn);
+    }
+    mutable std::atomic<bool> ranOut{false};
+};
+
+TEST(ExperimentStop, aFailedRunStopsTheLaterRunsUnderWay)
+{
+    const fs::path folder = scratchFolder("failure-stops");
+    const Experiment experiment = readStudy(folder, "<Sweep Target=\"G/P\" Attribute=\"TaxRate\" Values=\"1,2,3,4\"/>\n");
+    const NeverEndingModel model;
+    ExperimentSettings settings;
+    settings.out = (folder / "out.csv").string();
+    settings.jobs = 3;
+    EXPECT_EQ(run(experiment, model, settings), "run 2: the run went wrong");
+    EXPECT_FALSE(model.ranOut);
+    EXPECT_FALSE(fs::exists(folder / "out.csv"));
 }
 
 TEST(ExperimentReadBack, aSeriesOverRunsIsWhatEachRunGaveWithItsOwnYearsAndNotANumberKept)
