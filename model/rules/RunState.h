@@ -103,7 +103,16 @@ void findScale(RunState& run, const ResultCopies& copies);
 
 // Rules the phases share (Settlement.cpp, Amounts.cpp, Product.cpp).
 enum class PostTo { Income, InvestmentInput };
-void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to);
+// A payment along the link: its flow, the owner's expenses, the target's income or
+// investment input. Inline: a period makes several per entity.
+inline void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to)
+{
+    (void)linkIndex;
+    double* row = run.row(i);
+    row[link.flowColumn] += v;
+    row[link.expensesColumn] += v;
+    row[to == PostTo::Income ? link.incomeColumn : link.investmentInputColumn] += v;
+}
 // The rate carried from period i-1 to i, and any shock of it.
 void carryRate(RunState& run, uint32_t entity, SeriesKey key, uint32_t i);
 // The amount the link's rule asks for at period i. The investment rules also write their

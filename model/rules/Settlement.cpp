@@ -1,15 +1,6 @@
-// The settlement of one entity's period, and the postings it settles.
+// The settlement of one entity's period.
 
 #include "RunState.h"
-
-void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to)
-{
-    (void)linkIndex;
-    double* row = run.row(i);
-    row[link.flowColumn] += v;
-    row[link.expensesColumn] += v;
-    row[to == PostTo::Income ? link.incomeColumn : link.investmentInputColumn] += v;
-}
 
 // Balance from inflows and expenses; a short entity's flows of the period are scaled to
 // what it had, a stable government's shortfall or surplus is released cash instead.
