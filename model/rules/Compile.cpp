@@ -331,6 +331,11 @@ private:
             link.investmentInputColumn = column(link.target, SeriesKey::InvestmentInput);
             link.salesCountColumn = column(link.target, SeriesKey::SalesCount);
         }
+        for (CompiledProduct& p : t_.products) {
+            if (p.wageLink == NoIndex) continue;
+            p.wages = t_.links[p.wageLink];
+            p.wagesColumn = t_.columnOf(p.wages.owner, SeriesKey::Wages);
+        }
         for (const std::vector<ResultSeries>& list : t_.series)
             for (const ResultSeries& s : list)
                 if (s.column != NoIndex && !s.values.empty()) given(s.column, s.values);

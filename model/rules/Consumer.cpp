@@ -85,15 +85,14 @@ void prefetchPurchases(const RunState& run, uint32_t ei, uint32_t i, Ahead dista
             __builtin_prefetch(row + link.salesCountColumn);
             continue;
         }
-        const uint32_t wageLink = run.t.products[link.product].wageLink;
-        if (wageLink == NoIndex) continue;
-        const CompiledLink& wages = run.t.links[wageLink];
+        const CompiledProduct& product = run.t.products[link.product];
+        if (product.wageLink == NoIndex) continue;
         if (distance == Ahead::Middle) {
-            __builtin_prefetch(&wages);
+            __builtin_prefetch(row + product.wagesColumn);
             continue;
         }
-        __builtin_prefetch(row + wages.flowColumn);
-        __builtin_prefetch(row + wages.incomeColumn);
+        __builtin_prefetch(row + product.wages.flowColumn);
+        __builtin_prefetch(row + product.wages.incomeColumn);
     }
 }
 

@@ -50,9 +50,8 @@ void buy(RunState& run, uint32_t index, double money, uint32_t i, int depth, lon
     product.LabourUnits = product.SoldUnits * product.LabourRate;
     const double wages = product.LabourUnits * product.UnitPrice * product.WageRate;
     if (compiled.wageLink != NoIndex) {
-        const CompiledLink& link = run.t.links[compiled.wageLink];
-        post(run, link, compiled.wageLink, wages, i, PostTo::Income);
-        run.of(run.entity(link.owner), SeriesKey::Wages, i) += wages;
+        post(run, compiled.wages, compiled.wageLink, wages, i, PostTo::Income);
+        run.at(compiled.wagesColumn, i) += wages;
     }
     if (depth + 1 >= maxInputDepth) return;
     for (uint32_t k = compiled.firstInput; k < compiled.firstInput + compiled.inputCount; ++k) {

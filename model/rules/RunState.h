@@ -128,7 +128,8 @@ void consumerStartPeriod(RunState& run, uint32_t entity, uint32_t i);
 void consumerPurchases(RunState& run, uint32_t entity, uint32_t i);
 // Asks the memory early for what a consumer's purchases at period i will reach, a step
 // further each time it comes nearer: from far ahead the products its links name and where
-// their sales land, then the products' wage links, then where the wages land. Changes nothing.
+// their sales land, then the makers' Wages, then the wage links' flows and where the wages
+// land. Changes nothing.
 enum class Ahead { Far, Middle, Near };
 void prefetchPurchases(const RunState& run, uint32_t entity, uint32_t i, Ahead distance);
 void consumerPayments(RunState& run, uint32_t entity, uint32_t i);

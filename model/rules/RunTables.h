@@ -74,6 +74,11 @@ struct CompiledProduct {
     uint32_t maker = 0;
     uint32_t wageLink = NoIndex;  // resolved wage link, else none
     uint32_t firstInput = 0, inputCount = 0;
+    // What a purchase posts the wages to, held here so that a purchase, which lands on a
+    // product anywhere in the model, need not look the wage link up as well: the wage
+    // link as compiled, and its owner's Wages column.
+    uint32_t wagesColumn = 0;
+    CompiledLink wages;
     ProductStart start;
     std::string name;
 };
