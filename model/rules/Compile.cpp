@@ -331,6 +331,18 @@ private:
             link.investmentInputColumn = column(link.target, SeriesKey::InvestmentInput);
             link.salesCountColumn = column(link.target, SeriesKey::SalesCount);
         }
+        for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
+            const SeriesKey key = static_cast<SeriesKey>(k);
+            for (uint32_t e = 0; e < t_.entities.size(); ++e) {
+                if (!carriesRate(t_.entities[e].kind, key)) continue;
+                const uint32_t c = t_.columnOf(e, key);
+                std::vector<ColumnRun>& runs = t_.carriedColumns;
+                if (!runs.empty() && runs.back().first + runs.back().count == c)
+                    ++runs.back().count;
+                else
+                    runs.push_back({c, 1});
+            }
+        }
         for (CompiledProduct& p : t_.products) {
             if (p.wageLink == NoIndex) continue;
             p.wages = t_.links[p.wageLink];

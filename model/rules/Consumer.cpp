@@ -7,7 +7,6 @@
 void consumerStartPeriod(RunState& run, uint32_t ei, uint32_t i)
 {
     startPeriodCommon(run, ei, i);
-    carryRate(run, ei, SeriesKey::TaxRate, i);
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
     // The basket is priced at the previous period, before anything is bought in this one.

@@ -5,6 +5,7 @@
 #include "RunState.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,6 +65,25 @@ void forEveryEntity(RunState& run, uint32_t i, F f)
     forEveryEntityLookingAhead(run, i, f, [](const RunState&, uint32_t, uint32_t, Ahead) {});
 }
 
+// Every entity's rates go on from the period before, the columns of a key in one copy, and
+// then any rate held over a window. No rule writes a rate, nor reads one at i before this.
+void carryRates(RunState& run, uint32_t i)
+{
+    const double* before = run.row(i - 1);
+    double* now = run.row(i);
+    for (const ColumnRun& r : run.t.carriedColumns)
+        std::memcpy(now + r.first, before + r.first, r.count * sizeof(double));
+    for (RateShock& shock : run.rateShocks) {
+        const int32_t k = static_cast<int32_t>(i);
+        // The row before is final now: the rate there is what the window returns to.
+        if (k == shock.from) shock.before = run.at(shock.column, i - 1);
+        if (k >= shock.from && (shock.to < 0 || k <= shock.to))
+            run.at(shock.column, i) = shock.value;
+        else if (shock.to >= 0 && k == shock.to + 1)
+            run.at(shock.column, i) = shock.before;
+    }
+}
+
 // A government's count is the sum of its consumers' counts: the first consumer of a
 // government in a period sets it, the others add to it. A consumer naming no government
 // counts nowhere.
@@ -100,34 +120,15 @@ void totalEconomies(RunState& run, uint32_t i)
 
 }  // namespace
 
-void startPeriodCommon(RunState& run, uint32_t ei, uint32_t i)
+void startPeriodCommon(RunState& run, uint32_t ei, uint32_t)
 {
     const CompiledEntity& e = run.entity(ei);
     std::fill_n(run.linkAmounts.begin() + e.firstLink, e.linkCount, 0.0);
-    carryRate(run, ei, SeriesKey::StabilityTaxRate, i);
-    carryRate(run, ei, SeriesKey::StabilityPercent, i);
-}
-
-void carryRate(RunState& run, uint32_t ei, SeriesKey key, uint32_t i)
-{
-    const uint32_t column = run.t.columnOf(ei, key);
-    run.at(column, i) = run.at(column, i - 1);
-    if (run.rateShocks[ei].empty()) [[likely]]
-        return;
-    for (RateShock& shock : run.rateShocks[ei]) {
-        if (shock.column != column) continue;
-        const int32_t k = static_cast<int32_t>(i);
-        // No rule writes a rate at the period before, so its value there is final now.
-        if (k == shock.from) shock.before = run.at(column, i - 1);
-        if (k >= shock.from && (shock.to < 0 || k <= shock.to))
-            run.at(column, i) = shock.value;
-        else if (shock.to >= 0 && k == shock.to + 1)
-            run.at(column, i) = shock.before;
-    }
 }
 
 void simulatePeriod(RunState& run, uint32_t i)
 {
+    carryRates(run, i);
     forEveryEntity(run, i, startOfPeriod);
     // Only a row too wide for a core's caches makes the look-ahead pay for itself.
     if (run.width * sizeof(double) > LookAheadRowBytes)

@@ -5,7 +5,6 @@
 void producerStartPeriod(RunState& run, uint32_t ei, uint32_t i)
 {
     startPeriodCommon(run, ei, i);
-    carryRate(run, ei, SeriesKey::TaxRate, i);
 }
 
 void producerRatesCountAndPrices(RunState& run, uint32_t ei, uint32_t i)
@@ -13,8 +12,6 @@ void producerRatesCountAndPrices(RunState& run, uint32_t ei, uint32_t i)
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
     const double margin = run.of(e, SeriesKey::ProfitMargin, p);
-    carryRate(run, ei, SeriesKey::ProfitMargin, i);
-    carryRate(run, ei, SeriesKey::InvestmentRate, i);
     // Unlike consumers, producers grow by this period's growth.
     run.of(e, SeriesKey::Count, i) = run.of(e, SeriesKey::Count, p) + run.of(e, SeriesKey::PopulationGrowth, i);
     const double inflation = run.of(e, SeriesKey::Inflation, i);

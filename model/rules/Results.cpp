@@ -149,6 +149,29 @@ void copyEpochs(const RunState& run, ResultCopies& c, std::size_t e0, std::size_
 #endif
 }
 
+// The copies' rows from those of epoch e0 on, each copy in one pass down its rows:
+// neighbouring copies read the same lines of the rows, which stay in the cache between them.
+void copyRowsFrom(const RunState& run, ResultCopies& c, std::size_t e0, std::size_t first, std::size_t last)
+{
+    const std::ptrdiff_t lo = static_cast<std::ptrdiff_t>(e0 * rowsPerLine) - static_cast<std::ptrdiff_t>(rowsPerLine);
+    const std::size_t start = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, lo));
+    std::vector<const double*> rows(std::max(c.rows, start));
+    for (std::size_t k = start; k < c.rows; ++k) rows[k] = run.row(k);
+    for (std::size_t x = first; x < last; ++x) {
+        const ResultCopies::Target& target = c.targets[x];
+        double* out = target.values;
+        const std::size_t phase = (rowsPerLine - reinterpret_cast<std::uintptr_t>(out) / sizeof(double)) % rowsPerLine;
+        std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, lo + static_cast<std::ptrdiff_t>(phase)));
+        const std::size_t end = target.fromRun;
+        for (; k < end && reinterpret_cast<std::uintptr_t>(out + k) % 64 != 0; ++k) out[k] = rows[k][target.column];
+        for (; k + rowsPerLine <= end; k += rowsPerLine) copyLine(rows.data() + k, target.column, out + k);
+        for (; k < end; ++k) out[k] = rows[k][target.column];
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Which copies a run of n periods fills, and their order by column.
 void layOutCopies(const CompiledTables& t, std::size_t n, ResultCopies& c)
 {
@@ -222,18 +245,17 @@ void completeCopies(const RunState& run, ResultCopies& c, std::size_t rows)
     if (c.rowsCopied >= rows) return;
     if (!run.keepsEveryRow()) throw std::logic_error("the rows of a run that keeps only its last ones were not copied out");
     const std::size_t count = c.targets.size();
-    const std::size_t epochs = epochCount(rows);
     const bool twoThreads = worthTwoThreads(run.t);
     const std::size_t half = twoThreads ? count / 2 : 0;
     std::future<void> firstHalf;
     if (half > 0) {
         try {
-            firstHalf = std::async(std::launch::async, [&] { copyEpochs(run, c, 0, epochs, 0, half); });
+            firstHalf = std::async(std::launch::async, [&] { copyRowsFrom(run, c, 0, 0, half); });
         } catch (const std::system_error&) {
-            copyEpochs(run, c, 0, epochs, 0, half);  // no thread to be had
+            copyRowsFrom(run, c, 0, 0, half);  // no thread to be had
         }
     }
-    copyEpochs(run, c, 0, epochs, half, count);
+    copyRowsFrom(run, c, 0, half, count);
     if (firstHalf.valid()) firstHalf.get();
     c.rowsCopied = rows;
 }
@@ -394,8 +416,19 @@ void RowsReadyAheadCopiedBehind::periodRan(int32_t period)
 
 void RowsReadyAheadCopiedBehind::finish()
 {
+    // The epochs only the end makes ready are copied by both threads, each half the copies.
+    const bool share = planned_.load(std::memory_order_acquire);
+    mainShares_.store(share, std::memory_order_relaxed);
     finalRows_.store(static_cast<std::size_t>(run_.n), std::memory_order_release);
     finalRows_.notify_one();
+    if (share) {
+        try {
+            copyRowsFrom(run_, copies_, lastEpochs_, half_, copies_.targets.size());
+        } catch (...) {
+            stopWork();
+            throw;
+        }
+    }
     thread_.join();
     if (failure_) std::rethrow_exception(failure_);
 }
@@ -426,9 +459,14 @@ void RowsReadyAheadCopiedBehind::work()
     planCopies(run_, copies_, n);
     const std::size_t epochs = epochCount(n);
     const std::size_t count = copies_.targets.size();
-    // Epoch e is ready once rows up to 8e + 7 are final, and every epoch once all are.
-    auto ready = [&](std::size_t rows) { return rows >= n ? epochs : std::min(epochs, rows / rowsPerLine); };
-    while (epoch < epochs) {
+    // Epoch e is ready once rows up to 8e + 7 are final; the last period leaves row n-1 to
+    // the end, and the epochs that need it are copied then.
+    auto ready = [&](std::size_t rows) { return std::min(epochs, rows / rowsPerLine); };
+    const std::size_t lastEpochs = ready(n - 1);
+    lastEpochs_ = lastEpochs;
+    half_ = count / 2;
+    planned_.store(true, std::memory_order_release);
+    while (epoch < lastEpochs) {
         std::size_t rows = finalRows_.load(std::memory_order_acquire);
         while (ready(rows) == epoch && made >= rowsToMake(rows)) {
             finalRows_.wait(rows, std::memory_order_acquire);
@@ -445,6 +483,13 @@ void RowsReadyAheadCopiedBehind::work()
             next = 0;
         }
     }
+    for (std::size_t rows = finalRows_.load(std::memory_order_acquire); rows < n;
+         rows = finalRows_.load(std::memory_order_acquire)) {
+        makeRowsReady(rows);
+        finalRows_.wait(rows, std::memory_order_acquire);
+    }
+    if (stop_) return;
+    copyRowsFrom(run_, copies_, lastEpochs, 0, mainShares_.load(std::memory_order_relaxed) ? half_ : count);
     copies_.rowsCopied = n;
 }
 

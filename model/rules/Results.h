@@ -70,6 +70,11 @@ private:
     std::atomic<std::size_t> rowsReady_;   // made by the thread; `failed` once it failed
     std::atomic<std::size_t> finalRows_;   // rows no period writes any more
     std::atomic<bool> stop_{false};
+    // Once planned_, the copies and these are the thread's to read: the epochs left to the
+    // end, and where the main thread's half of their copies begins, if it takes one.
+    std::atomic<bool> planned_{false};
+    std::atomic<bool> mainShares_{false};
+    std::size_t lastEpochs_ = 0, half_ = 0;
     std::exception_ptr failure_;
     std::thread thread_;
 };

@@ -56,7 +56,7 @@ struct RunState {
     std::vector<uint32_t> countStartedAt;
     std::vector<uint32_t> settledInFullAt;
     std::vector<char> hasConstantFlows;  // per entity: a link of it holds a constant flow
-    std::vector<std::vector<RateShock>> rateShocks;  // per entity; mostly empty
+    std::vector<RateShock> rateShocks;  // in the overrides' order
     double startMaxCash = 1;
     std::vector<HeldInput> heldInputs;
     // Rows are made ready one at a time, row k just before period k runs, so that the
@@ -113,8 +113,6 @@ inline void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, do
     row[link.expensesColumn] += v;
     row[to == PostTo::Income ? link.incomeColumn : link.investmentInputColumn] += v;
 }
-// The rate carried from period i-1 to i, and any shock of it.
-void carryRate(RunState& run, uint32_t entity, SeriesKey key, uint32_t i);
 // The amount the link's rule asks for at period i. The investment rules also write their
 // state (MaxIncome, IncomeChange, CumulativeLoss); the stability rules raise a cash release.
 double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i);

@@ -105,6 +105,11 @@ struct ResultSeries {
     std::vector<double> values;  // what it starts with
 };
 
+// Columns first to first + count - 1.
+struct ColumnRun {
+    uint32_t first = 0, count = 0;
+};
+
 // A column the model gives values for, from period 0 on.
 struct GivenColumn {
     uint32_t column = 0;
@@ -137,6 +142,8 @@ struct CompiledTables {
     // Every series and flow with given values, longest first: row k holds values[k] of
     // those longer than k before its period runs.
     std::vector<GivenColumn> givenColumns;
+    // The carried rates' columns, as few runs of neighbouring columns as they make.
+    std::vector<ColumnRun> carriedColumns;
     uint32_t columnCount = 0;
     std::array<KeyColumns, SeriesKeyCount> keyColumns{};
     uint32_t scratchColumn = 0;  // the last: a rule that touched a key the table left out lands here

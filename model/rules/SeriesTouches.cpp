@@ -32,6 +32,11 @@ constexpr auto government = std::to_array<T>({
 #undef COMMON
 
 constexpr auto none = std::array<T, 0>{};
+
+constexpr auto consumerRates = std::to_array<K>({K::StabilityTaxRate, K::StabilityPercent, K::TaxRate});
+constexpr auto producerRates =
+    std::to_array<K>({K::StabilityTaxRate, K::StabilityPercent, K::TaxRate, K::ProfitMargin, K::InvestmentRate});
+constexpr auto governmentRates = std::to_array<K>({K::StabilityTaxRate, K::StabilityPercent});
 // Posting: the payer's expenses, the payee's income or investment input.
 constexpr auto payer = std::to_array<T>({T{K::Expenses, I}});
 constexpr auto payee = std::to_array<T>({T{K::Income, I}});
@@ -102,6 +107,23 @@ LinkTouches linkTouches(LinkType type, EntityKind ownerKind)
         }
     }
     return {none, none};
+}
+
+std::span<const SeriesKey> carriedRates(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Consumer: return consumerRates;
+    case EntityKind::Producer: return producerRates;
+    case EntityKind::Government: return governmentRates;
+    }
+    return {};
+}
+
+bool carriesRate(EntityKind kind, SeriesKey key)
+{
+    for (SeriesKey k : carriedRates(kind))
+        if (k == key) return true;
+    return false;
 }
 
 std::span<const SeriesTouch> wageLinkOwnerTouches()

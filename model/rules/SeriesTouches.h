@@ -32,6 +32,11 @@ LinkTouches linkTouches(LinkType type, EntityKind ownerKind);
 std::span<const SeriesTouch> wageLinkOwnerTouches();
 std::span<const SeriesTouch> wageLinkTargetTouches();
 
+// The rates an entity of the kind carries from each period to the next (each touched at
+// i-1 and at i by its own rules above).
+std::span<const SeriesKey> carriedRates(EntityKind kind);
+bool carriesRate(EntityKind kind, SeriesKey key);
+
 // The totals: every entity settled there has its balance read at i (a link named
 // "Balance" stands in for it); a government also writes "TotalCash", and its "Count"
 // when it has consumers.

@@ -3,8 +3,10 @@
 #include "AttributeTable.h"
 #include "CompiledModel.h"
 #include "RunState.h"
+#include "SeriesTouches.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -192,8 +194,12 @@ std::optional<std::string> checkOverrides(const CompiledModel& model, const RunO
                    "TaxRate, StabilityPercent, StabilityTaxRate, ProfitMargin, InvestmentRate";
         if (!t.touches(e, *key))
             return "no rule of " + describe(shock.entity) + " reads \"" + shock.series + "\"";
-        if (isCarriedRate(*key) && t.entities[e].kind == EntityKind::Government && *key == SeriesKey::TaxRate)
-            return "a government carries no \"TaxRate\"";
+        if (isCarriedRate(*key) && !carriesRate(t.entities[e].kind, *key))
+        {
+            std::string kind = entityTypeName(t.entities[e].kind);
+            kind[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(kind[0])));
+            return "a " + kind + " carries no \"" + shock.series + "\"";
+        }
         if (shock.from < 0 || (shock.to >= 0 && shock.to < shock.from))
             return "the window " + std::to_string(shock.from) + ".." + std::to_string(shock.to) + " of \"" + shock.series +
                    "\" is empty or starts before period 0";
@@ -226,7 +232,6 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, 
     linkAmounts.assign(t.links.size(), 0.0);
     countStartedAt.assign(t.entities.size(), 0);
     settledInFullAt.assign(t.entities.size(), 0);
-    rateShocks.resize(t.entities.size());
     hasConstantFlows.assign(t.entities.size(), 0);
     for (std::size_t j = 0; j < t.links.size(); ++j)
         if (linkStart[j].UseConstant) hasConstantFlows[t.links[j].owner] = 1;
@@ -325,7 +330,7 @@ void setUpRows(RunState& run, const RunOverrides& overrides)
         const SeriesKey key = *keyNamed(shock.series);
         const uint32_t column = t.columnOf(e, key);
         if (isInputSeries(key)) continue;
-        run.rateShocks[e].push_back({column, shock.from, shock.to, shock.value, run.at(column, 0)});
+        run.rateShocks.push_back({column, shock.from, shock.to, shock.value, run.at(column, 0)});
         if (shock.from == 0) run.at(column, 0) = shock.value;
     }
 }
