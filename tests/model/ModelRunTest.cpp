@@ -161,6 +161,10 @@ TEST(ModelRun, overridesItCannotTakeAreRefusedWithAMessageNamingThem)
     EXPECT_NE(refusal(shock({"G", "C"}, "Inflation", 1, 2)).find("no rule"), std::string::npos);
     EXPECT_NE(refusal(shock({"G", "C"}, "TaxRate", 3, 2)).find("window"), std::string::npos);
     EXPECT_EQ(refusal(shock({"G", "C"}, "TaxRate", 1, 2)), "accepted");
+    // Rates a kind does not carry from period to period cannot be held either.
+    EXPECT_NE(refusal(shock({"", "G"}, "TaxRate", 1, 2)), "accepted");
+    EXPECT_NE(refusal(shock({"G", "C"}, "ProfitMargin", 1, 2)), "accepted");
+    EXPECT_EQ(refusal(shock({"", "G"}, "StabilityTaxRate", 1, 2)), "accepted");
     EXPECT_THROW(ModelRun(compiled, start(S::Entity, {"G", "C"}, "", "Mood")), RunOverridesRefused);
     RunOverrides huge;
     huge.starts.push_back({S::Settings, {}, "", "DataYears", 1e9});
