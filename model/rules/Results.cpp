@@ -189,10 +189,19 @@ void layOutCopies(const CompiledTables& t, std::size_t n, ResultCopies& c)
             c.copies.push_back({t.links[j].flowColumn, static_cast<uint32_t>(n)});
     }
     c.firstCopy.push_back(static_cast<uint32_t>(c.copies.size()));
-    c.byColumn.resize(c.copies.size());
-    for (uint32_t d = 0; d < c.byColumn.size(); ++d) c.byColumn[d] = d;
-    std::sort(c.byColumn.begin(), c.byColumn.end(),
-              [&](uint32_t a, uint32_t b) { return c.copies[a].column < c.copies[b].column; });
+    // Each column is one series' or flow's, so the copies fall into column order by where
+    // their columns lie, without a sort.
+    std::vector<uint32_t> copyOfColumn(t.columnCount, NoIndex);
+    for (uint32_t d = 0; d < c.copies.size(); ++d) copyOfColumn[c.copies[d].column] = d;
+    c.byColumn.clear();
+    for (uint32_t d : copyOfColumn)
+        if (d != NoIndex) c.byColumn.push_back(d);
+    if (c.byColumn.size() != c.copies.size()) {  // two read one column after all: sort them
+        c.byColumn.resize(c.copies.size());
+        for (uint32_t d = 0; d < c.byColumn.size(); ++d) c.byColumn[d] = d;
+        std::stable_sort(c.byColumn.begin(), c.byColumn.end(),
+                         [&](uint32_t a, uint32_t b) { return c.copies[a].column < c.copies[b].column; });
+    }
 }
 
 // Which copies the run's `rows` first rows fill, each sized and given its values past
