@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 RunCancelled::RunCancelled(int32_t last)
     : std::runtime_error("the run was stopped after period " + std::to_string(last)), period(last)
@@ -73,6 +74,9 @@ void ModelRun::run(const RunProgress& progress)
 
 bool ModelRun::runNextPeriod()
 {
+    // Its rows are copied out by the thread that run() starts, and held only a few at a time.
+    if (copiedAsItGoes() && state_->periodsRun + 1 < state_->n)
+        throw std::logic_error("a large run for the document runs whole, through run()");
     return nextPeriod(nullptr);
 }
 

@@ -83,7 +83,7 @@ public:
     // Runs periods 1 to N-1 and the scaling; a run runs once.
     void run(const RunProgress& progress = {});
     // One period more (the next one); false when every period has run. run() is these
-    // and the scaling.
+    // and the scaling. A large IntoDocument run refuses (std::logic_error): it runs whole.
     bool runNextPeriod();
     void finish();  // the scaling, after the last period
     bool finished() const;

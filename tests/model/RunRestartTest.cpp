@@ -219,6 +219,9 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
     ModelRun intoDocument(economy.compiledModel(), {}, ModelRun::Results::IntoDocument);
     intoDocument.run();
     EXPECT_THROW(intoDocument.entity(0), std::logic_error);
+    intoDocument.restart(RunOverrides{});
+    EXPECT_THROW(intoDocument.runNextPeriod(), std::logic_error);
+    intoDocument.run();
     intoDocument.writeInto(economy);
     expectSeriesHoldWhatARunReadsOut(economy);
 }
