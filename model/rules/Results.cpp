@@ -390,9 +390,7 @@ RowsReadyAheadCopiedBehind::RowsReadyAheadCopiedBehind(RunState& run, ResultCopi
 
 RowsReadyAheadCopiedBehind::~RowsReadyAheadCopiedBehind()
 {
-    if (!thread_.joinable()) return;
-    stopWork();
-    copies_.planned = nullptr;
+    if (thread_.joinable()) stopWork();
 }
 
 void RowsReadyAheadCopiedBehind::stopWork()
@@ -401,6 +399,7 @@ void RowsReadyAheadCopiedBehind::stopWork()
     finalRows_.store(SIZE_MAX);
     finalRows_.notify_one();
     thread_.join();
+    copies_.planned = nullptr;  // whatever was copied is of a run that did not end
 }
 
 void RowsReadyAheadCopiedBehind::awaitRow(int32_t period)
