@@ -1,5 +1,5 @@
 // A run's results: each series' final length and values, the scale, and the document's
-// own run put back into the registries' series.
+// own run put back into the registries' series, copied out of its rows as it goes.
 
 #include "Results.h"
 
@@ -7,15 +7,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <pthread.h>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <future>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include <pthread.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists)
 {
