@@ -47,21 +47,21 @@ ModelRun::~ModelRun() = default;
 ModelRun::ModelRun(ModelRun&&) noexcept = default;
 ModelRun& ModelRun::operator=(ModelRun&&) noexcept = default;
 
-bool ModelRun::copiedAsItGoes() const
+bool ModelRun::copiedAsItGoes(const CompiledTables& t) const
 {
-    return results_ == Results::IntoDocument && copyRowsMeanwhile(model_->tables());
+    return results_ == Results::IntoDocument && copyRowsMeanwhile(t);
 }
 
 std::size_t ModelRun::rowsHeld(const CompiledTables& t) const
 {
-    return results_ == Results::IntoDocument && copyRowsMeanwhile(t) ? RowsHeldWhileCopied : 0;
+    return copiedAsItGoes(t) ? RowsHeldWhileCopied : 0;
 }
 
 void ModelRun::run(const RunProgress& progress)
 {
     if (state_->finished) return;
     std::optional<RowsReadyAheadCopiedBehind> other;
-    if (copiedAsItGoes() && state_->periodsRun == 0)
+    if (copiedAsItGoes(model_->tables()) && state_->periodsRun == 0)
         other.emplace(*state_, *copies_);
     else if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n)
         state_->memory.fillAhead();
@@ -75,7 +75,7 @@ void ModelRun::run(const RunProgress& progress)
 bool ModelRun::runNextPeriod()
 {
     // Its rows are copied out by the thread that run() starts, and held only a few at a time.
-    if (copiedAsItGoes() && state_->periodsRun + 1 < state_->n)
+    if (copiedAsItGoes(model_->tables()) && state_->periodsRun + 1 < state_->n)
         throw std::logic_error("a large run for the document runs whole, through run()");
     return nextPeriod(nullptr);
 }

@@ -116,7 +116,7 @@ public:
 
 private:
     bool nextPeriod(RowsReadyAheadCopiedBehind* other);
-    bool copiedAsItGoes() const;
+    bool copiedAsItGoes(const CompiledTables& t) const;
     std::size_t rowsHeld(const CompiledTables& t) const;
 
     Results results_ = Results::KeptInRows;

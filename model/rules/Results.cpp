@@ -51,26 +51,27 @@ void finalValues(const RunState& run, const ResultSeries& s, std::size_t length,
 void findScale(RunState& run, const ResultCopies& copies)
 {
     const std::size_t n = static_cast<std::size_t>(run.n);
+    const bool copied = copies.planned == &run.t && copies.rowsCopied >= n;
     double m = run.startMaxCash;
+    auto consider = [&m](const std::vector<double>& values) {
+        for (double x : values)
+            if (x > m) m = x;
+    };
     std::vector<double> values;
     for (uint32_t g = 0; g < run.t.governmentCount; ++g) {
-        std::size_t copy = copies.planned == &run.t && copies.rowsCopied >= n ? copies.firstCopy[g] : SIZE_MAX;
         for (const ResultSeries& s : run.t.series[g]) {
-            bool exists = false;
-            const std::size_t length = finalLength(s, n, exists);
-            const bool copied = copy != SIZE_MAX && exists && s.column != NoIndex;
-            if (s.name == "TotalCash") {
-                const std::vector<double>* v = &values;
-                if (copied) {
-                    v = &copies.values[copy];
-                } else {
-                    values.resize(length);
-                    finalValues(run, s, length, values.data());
-                }
-                for (double x : *v)
-                    if (x > m) m = x;
+            if (s.name != "TotalCash") continue;
+            const auto first = copies.copies.begin() + (copied ? copies.firstCopy[g] : 0);
+            const auto last = copies.copies.begin() + (copied ? copies.firstCopy[g + 1] : 0);
+            const auto copy = std::find_if(first, last, [&s](const ResultCopies::Copy& c) { return c.series == &s; });
+            if (copy != last) {
+                consider(copies.values[static_cast<std::size_t>(copy - copies.copies.begin())]);
+                continue;
             }
-            if (copied) ++copy;
+            bool exists = false;
+            values.resize(finalLength(s, n, exists));
+            finalValues(run, s, values.size(), values.data());
+            consider(values);
         }
     }
     run.maxTotalCash = m;
@@ -116,6 +117,33 @@ void copyLine(const double* const* row, uint32_t column, double* out)
 #endif
 }
 
+// The first row whose value starts a cache line of the vector.
+std::size_t phaseOf(const double* out)
+{
+    return (rowsPerLine - reinterpret_cast<std::uintptr_t>(out) / sizeof(double)) % rowsPerLine;
+}
+
+// Rows begin to end - 1 of one copy, rows[k - base] being row k: whole cache lines past
+// the caches, the ends as they fall.
+void copyRows(const ResultCopies::Target& target, const double* const* rows, std::ptrdiff_t base, std::size_t begin,
+              std::size_t end)
+{
+    double* out = target.values;
+    const uint32_t column = target.column;
+    auto row = [&](std::size_t k) { return rows + (static_cast<std::ptrdiff_t>(k) - base); };
+    std::size_t k = begin;
+    for (; k < end && reinterpret_cast<std::uintptr_t>(out + k) % 64 != 0; ++k) out[k] = (*row(k))[column];
+    for (; k + rowsPerLine <= end; k += rowsPerLine) copyLine(row(k), column, out + k);
+    for (; k < end; ++k) out[k] = (*row(k))[column];
+}
+
+void linesWritten()
+{
+#if defined(__SSE2__)
+    _mm_sfence();  // the lines written past the caches are in memory before anyone reads them
+#endif
+}
+
 // Epochs e0 to e1 - 1 of the copies c.targets[first..last-1], which go in column order so
 // that the rows are read along their length.
 void copyEpochs(const RunState& run, ResultCopies& c, std::size_t e0, std::size_t e1, std::size_t first,
@@ -132,21 +160,14 @@ void copyEpochs(const RunState& run, ResultCopies& c, std::size_t e0, std::size_
         }
         for (std::size_t x = first; x < last; ++x) {
             const ResultCopies::Target& target = c.targets[x];
-            double* out = target.values;
-            const std::size_t phase = (rowsPerLine - reinterpret_cast<std::uintptr_t>(out) / sizeof(double)) % rowsPerLine;
-            const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(0, lo + static_cast<std::ptrdiff_t>(phase));
-            const std::ptrdiff_t end =
-                std::min(lo + static_cast<std::ptrdiff_t>(phase + rowsPerLine), static_cast<std::ptrdiff_t>(target.fromRun));
-            if (end - begin == static_cast<std::ptrdiff_t>(rowsPerLine) && reinterpret_cast<std::uintptr_t>(out + begin) % 64 == 0) {
-                copyLine(rows + (begin - lo), target.column, out + begin);
-                continue;
-            }
-            for (std::ptrdiff_t k = begin; k < end; ++k) out[k] = rows[k - lo][target.column];
+            const std::ptrdiff_t phase = static_cast<std::ptrdiff_t>(phaseOf(target.values));
+            const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(0, lo + phase);
+            const std::ptrdiff_t end = std::min<std::ptrdiff_t>(lo + phase + rowsPerLine, target.fromRun);
+            if (begin < end)
+                copyRows(target, rows, lo, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
         }
     }
-#if defined(__SSE2__)
-    _mm_sfence();  // the lines written past the caches are in memory before anyone reads them
-#endif
+    linesWritten();
 }
 
 // The copies' rows from those of epoch e0 on, each copy in one pass down its rows:
@@ -154,22 +175,14 @@ void copyEpochs(const RunState& run, ResultCopies& c, std::size_t e0, std::size_
 void copyRowsFrom(const RunState& run, ResultCopies& c, std::size_t e0, std::size_t first, std::size_t last)
 {
     const std::ptrdiff_t lo = static_cast<std::ptrdiff_t>(e0 * rowsPerLine) - static_cast<std::ptrdiff_t>(rowsPerLine);
-    const std::size_t start = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, lo));
-    std::vector<const double*> rows(std::max(c.rows, start));
-    for (std::size_t k = start; k < c.rows; ++k) rows[k] = run.row(k);
+    std::vector<const double*> rows(c.rows);
+    for (std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, lo)); k < c.rows; ++k) rows[k] = run.row(k);
     for (std::size_t x = first; x < last; ++x) {
         const ResultCopies::Target& target = c.targets[x];
-        double* out = target.values;
-        const std::size_t phase = (rowsPerLine - reinterpret_cast<std::uintptr_t>(out) / sizeof(double)) % rowsPerLine;
-        std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, lo + static_cast<std::ptrdiff_t>(phase)));
-        const std::size_t end = target.fromRun;
-        for (; k < end && reinterpret_cast<std::uintptr_t>(out + k) % 64 != 0; ++k) out[k] = rows[k][target.column];
-        for (; k + rowsPerLine <= end; k += rowsPerLine) copyLine(rows.data() + k, target.column, out + k);
-        for (; k < end; ++k) out[k] = rows[k][target.column];
+        const std::ptrdiff_t begin = std::max<std::ptrdiff_t>(0, lo + static_cast<std::ptrdiff_t>(phaseOf(target.values)));
+        copyRows(target, rows.data(), 0, static_cast<std::size_t>(begin), target.fromRun);
     }
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
+    linesWritten();
 }
 
 // Which copies a run of n periods fills, and their order by column.
@@ -182,11 +195,11 @@ void layOutCopies(const CompiledTables& t, std::size_t n, ResultCopies& c)
         for (const ResultSeries& s : t.series[ei]) {
             bool exists = false;
             const std::size_t length = finalLength(s, n, exists);
-            if (exists && s.column != NoIndex) c.copies.push_back({s.column, static_cast<uint32_t>(length)});
+            if (exists && s.column != NoIndex) c.copies.push_back({s.column, static_cast<uint32_t>(length), &s, &s.values});
         }
         const CompiledEntity& e = t.entities[ei];
         for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j)
-            c.copies.push_back({t.links[j].flowColumn, static_cast<uint32_t>(n)});
+            c.copies.push_back({t.links[j].flowColumn, static_cast<uint32_t>(n), nullptr, &t.loadedFlows[j]});
     }
     c.firstCopy.push_back(static_cast<uint32_t>(c.copies.size()));
     // Each column is one series' or flow's, so the copies fall into column order by where
@@ -218,22 +231,11 @@ void planCopies(const RunState& run, ResultCopies& c, std::size_t rows)
     c.values.resize(c.copies.size());
 
     // Past the rows the run gives: what the series or flow starts with.
-    std::size_t d = 0;
-    for (std::size_t ei = 0; ei < t.entities.size(); ++ei) {
-        for (const ResultSeries& s : t.series[ei]) {
-            bool exists = false;
-            finalLength(s, n, exists);
-            if (!exists || s.column == NoIndex) continue;
-            std::vector<double>& v = c.values[d];
-            v.resize(c.copies[d++].length);
-            if (rows < v.size()) run.startingValues(s.column, s.values, rows, v.size(), v.data());
-        }
-        const CompiledEntity& e = t.entities[ei];
-        for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
-            std::vector<double>& v = c.values[d++];
-            v.resize(n);
-            if (rows < n) run.startingValues(t.links[j].flowColumn, t.loadedFlows[j], rows, n, v.data());
-        }
+    for (std::size_t d = 0; d < c.copies.size(); ++d) {
+        const ResultCopies::Copy& copy = c.copies[d];
+        std::vector<double>& v = c.values[d];
+        v.resize(copy.length);
+        if (rows < v.size()) run.startingValues(copy.column, *copy.given, rows, v.size(), v.data());
     }
     c.targets.resize(c.copies.size());
     for (std::size_t x = 0; x < c.targets.size(); ++x) {

@@ -20,7 +20,9 @@ void finalValues(const RunState& run, const ResultSeries& s, std::size_t length,
 struct ResultCopies {
     struct Copy {
         uint32_t column;
-        uint32_t length;  // the series' final length
+        uint32_t length;                    // the series' final length
+        const ResultSeries* series;         // none for a flow
+        const std::vector<double>* given;   // what it starts with past the run's rows
     };
     std::vector<Copy> copies;          // entity by entity, as writeResults meets them
     std::vector<uint32_t> firstCopy;   // per entity, and one past the last
