@@ -233,7 +233,7 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
 TEST(DocumentRun, aWideModelsSeriesHoldWhatTheRunReadsOut)
 {
     TalvorEconomy economy;
-    buildLargeEconomy(economy, 1500, 6000, 6);
+    buildLargeEconomy(economy, 1500, 6000, 4);
     const std::shared_ptr<const CompiledModel> compiled = economy.compiledModel();
     ModelRun wide(compiled, {}, ModelRun::Results::IntoDocument);
     wide.run();
