@@ -1,5 +1,6 @@
 #include "ModelLoader.h"
 
+#include "EntityIndex.h"
 #include "LinkResolution.h"
 #include "ModelError.h"
 #include "ModelReader.h"
@@ -15,14 +16,11 @@ namespace {
 // Where an entity element is read to: its registry entry, made anew so that a later
 // entity of a name replaces an earlier one whole; nullptr for an entity the registries
 // drop (no name, or a type that is none of the three).
-TalvorEntity* entryFor(TalvorEconomy& economy, const tinyxml2::XMLElement& element)
+TalvorEntity* entryFor(TalvorEconomy& economy, const char* name, const char* type, const char* govName)
 {
-    const char* name = element.Attribute("Name");
-    const char* type = element.Attribute("Type");
     if (name == nullptr || *name == '\0' || type == nullptr) {
         return nullptr;
     }
-    const char* govName = element.Attribute("GovName");
     auto group = [&](GroupedEntityRegistry& registry) -> EntityRegistry& {
         return registry[govName != nullptr ? govName : ""];
     };
@@ -58,21 +56,22 @@ void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, int64_t
     readSettings(*root, economy);
     checkModelSize(*root, periodsFor(economy.Timescale, economy.DataYears, economy.PeriodCount), structureBudget);
 
+    const EntityEntryChooser chooser = [&](const char* name, const char* type, const char* govName) {
+        return entryFor(economy, name, type, govName);
+    };
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Entity"); element != nullptr;
          element = element->NextSiblingElement("Entity")) {
-        // Dropped entities are read all the same: their errors refuse the file too.
-        TalvorEntity dropped;
-        TalvorEntity* entry = entryFor(economy, *element);
-        readEntity(*element, entry != nullptr ? *entry : dropped);
+        readEntity(*element, chooser);
     }
 }
 
 void resolveModel(TalvorEconomy& economy, LoadObserver* observer)
 {
     ReportCap reports(observer);
-    resolveLinks(economy, &reports);
+    const EntityIndex index(economy);
+    resolveLinks(economy, index, &reports);
     try {
-        resolveProducts(economy, &reports);
+        resolveProducts(economy, index, &reports);
     } catch (...) {
         reports.finish();
         throw;
