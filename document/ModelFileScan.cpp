@@ -48,7 +48,7 @@ constexpr auto inTagSpecial = [] {
 class Scanner {
 public:
     Scanner(std::string_view bytes, ModelFileShape& shape)
-        : p_(bytes.data()), end_(bytes.data() + bytes.size()), shape_(shape),
+        : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()), shape_(shape),
           limit_(ReaderLimits::MaxTreeBytesPerFileByte * static_cast<int64_t>(bytes.size())
                  + ReaderLimits::MinTreeBudgetBytes)
     {
@@ -169,7 +169,47 @@ private:
             shape_.parseBytes += OtherNodeBytes;
             return skipPast(">");
         }
-        return skipPast(">");
+        auto refusal = skipPast(">");
+        closeElement();
+        return refusal;
+    }
+
+    // An element's start tag has ended at p_, with `named` telling whether its name is
+    // Entity, and `closed` whether the tag closes it too.
+    void openElement(std::size_t start, int64_t line, bool named, bool closed)
+    {
+        if (depth_ == 1 && root_ == Root::Open && named) {
+            entity_ = {start, 0, line, 0};
+            entityDepth_ = depth_ + 1;
+            if (closed) {
+                endEntity();
+            }
+        }
+        if (depth_ == 0 && root_ == Root::Ahead) {
+            root_ = closed ? Root::Behind : Root::Open;
+        }
+        if (!closed) {
+            shape_.depth = std::max(shape_.depth, ++depth_);
+        }
+    }
+
+    void closeElement()
+    {
+        if (depth_ == entityDepth_) {
+            endEntity();
+        }
+        --depth_;
+        if (depth_ == 0 && root_ == Root::Open) {
+            root_ = Root::Behind;
+        }
+    }
+
+    void endEntity()
+    {
+        entity_.size = static_cast<std::size_t>(p_ - begin_) - entity_.offset;
+        entity_.lineEnds = line_ - entity_.line;
+        shape_.rootEntities.push_back(entity_);
+        entityDepth_ = -1;
     }
 
     std::optional<std::string> startTag()
@@ -181,10 +221,17 @@ private:
         }
         shape_.parseBytes += ElementBytes;
         int64_t attributes = 0;
+        const auto start = static_cast<std::size_t>(p_ - begin_);
         ++p_;
+        const bool named = isEntityName();
+        char last = '<';  // the byte before the tag's end, outside values
         while (p_ != end_) {
+            const char* stretch = p_;
             while (p_ != end_ && !inTagSpecial[static_cast<unsigned char>(*p_)]) {
                 ++p_;
+            }
+            if (p_ != stretch) {
+                last = p_[-1];
             }
             if (p_ == end_ || *p_ == '>') {
                 break;
@@ -198,6 +245,7 @@ private:
                 if (p_ != end_) {
                     ++p_;
                 }
+                last = c;
                 continue;
             }
             if (c == '=' && ++attributes > ReaderLimits::MaxAttributesPerElement) {
@@ -208,10 +256,12 @@ private:
             if (!pass(c)) {
                 return nulRefusal();
             }
+            last = c;
             ++p_;
         }
         if (p_ != end_) {
             ++p_;
+            openElement(start, startLine, named, last == '/');
         }
         shape_.attributes += attributes;
         shape_.parseBytes += attributes * AttributeBytes;
@@ -230,12 +280,29 @@ private:
                + " times the file; a model file needs far less for its size";
     }
 
+    bool isEntityName() const
+    {
+        constexpr std::string_view name = "Entity";
+        if (static_cast<std::size_t>(end_ - p_) <= name.size() || std::string_view(p_, name.size()) != name) {
+            return false;
+        }
+        const char after = p_[name.size()];
+        return after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '/' || after == '>';
+    }
+
+    enum class Root { Ahead, Open, Behind };
+
+    const char* begin_;
     const char* p_;
     const char* end_;
     ModelFileShape& shape_;
     int64_t limit_;
     int64_t line_ = 1;
     int64_t texts_ = 0;
+    int64_t depth_ = 0;
+    Root root_ = Root::Ahead;
+    ModelFileSpan entity_;
+    int64_t entityDepth_ = -1;  // the depth at which the entity being passed ends
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,27 @@ TEST(ModelFileScan, countsAcrossValuesTextAndMarkup)
         shapeOf(cut, refusal);
         EXPECT_FALSE(refusal) << cut;
     }
+}
+
+// The root's Entity children are where an entity-at-a-time read cuts the file: only
+// those, whole, and with their lines.
+TEST(ModelFileScan, findsTheRootsEntitiesAndOnlyThem)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<!-- <Entity> -->\n<Settings>\n"
+                             "  <Entity Name=\"a\"\n   Type=\"x/\"><Entity/><Link/></Entity>\n"
+                             "  <Entity/><Entity\n/><EntityX/><Other><Entity/></Other><![CDATA[<Entity/>]]>\n"
+                             "  <Entity><x>\n</x></Entity>\n"
+                             "</Settings>\n<Entity/>";
+    ModelFileShape shape;
+    ASSERT_FALSE(scanModelFile(text, shape));
+    std::vector<std::string> found;
+    for (const ModelFileSpan& span : shape.rootEntities) {
+        found.push_back(std::to_string(span.line) + "+" + std::to_string(span.lineEnds) + " "
+                        + text.substr(span.offset, span.size));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"4+1 <Entity Name=\"a\"\n   Type=\"x/\"><Entity/><Link/></Entity>",
+                                               "6+0 <Entity/>", "6+1 <Entity\n/>", "8+1 <Entity><x>\n</x></Entity>"}));
+    EXPECT_EQ(shape.depth, 3);
 }
 
 }  // namespace
