@@ -146,7 +146,7 @@ std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
     if (auto refusal = refuseOverModel(path)) {
         return refusal;
     }
-    AtomicFileWriter file(path);
+    AtomicFileWriter file(path, csvIsLarge(*this));
     writeCsv(*this, [&](std::string_view piece) { return file.write(piece); });
     return file.commit();
 }

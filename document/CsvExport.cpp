@@ -148,6 +148,23 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
     }
 }
 
+// Lines made in one pass: those of this thread and those of the other.
+struct LineSet {
+    std::vector<LineText> first, later;
+    std::size_t firstCount = 0, laterCount = 0;
+};
+
+// Runs `work` on a thread of its own, or, where none is to be had, when its result is asked.
+template <class Work>
+auto aside(Work work)
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+
 }  // namespace
 
 bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write)
@@ -157,16 +174,20 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
     std::vector<Column> columns;
     for (std::size_t k = 0; k < order.size(); ++k) addColumns(columns, *order[k], k < governments);
 
-    std::vector<LineText> lines(LinesPerPass);
-    for (const TalvorEntity* entity : order) appendHeader(lines[0], *entity);
-    lines[0].append("\n");
-    if (!write(lines[0].view())) return false;
-    lines[0].clear();
+    std::vector<LineText> header(1);
+    for (const TalvorEntity* entity : order) appendHeader(header[0], *entity);
+    header[0].append("\n");
+    if (!write(header[0].view())) return false;
 
     // A wide model's lines are made by two threads at once, each the lines of its own
-    // periods, and written in period order as one thread would.
+    // periods, while a third writes the lines made before: two sets of lines take turns.
+    // The lines are written in period order, as one thread would.
     const bool twoThreads = columns.size() >= 4096 && std::thread::hardware_concurrency() >= 2;
-    std::vector<LineText> later(twoThreads ? LinesPerPass : 0);
+    LineSet sets[2];
+    for (LineSet& set : sets) {
+        set.first.resize(LinesPerPass);
+        set.later.resize(twoThreads ? LinesPerPass : 0);
+    }
     auto writeLines = [&](std::vector<LineText>& made, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
             made[k].append("\n");
@@ -175,25 +196,38 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
         }
         return true;
     };
+    auto writeSet = [&](LineSet& set) { return writeLines(set.first, set.firstCount) && writeLines(set.later, set.laterCount); };
     const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
-    for (std::size_t first = 0; first < periods;) {
-        const std::size_t count = std::min(LinesPerPass, periods - first);
-        const std::size_t next = first + count;
-        const std::size_t laterCount = twoThreads ? std::min(LinesPerPass, periods - next) : 0;
+    std::future<bool> writing;  // of the other set
+    std::size_t turn = 0;
+    for (std::size_t first = 0; first < periods; turn ^= 1) {
+        LineSet& set = sets[turn];
+        set.firstCount = std::min(LinesPerPass, periods - first);
+        const std::size_t next = first + set.firstCount;
+        set.laterCount = twoThreads ? std::min(LinesPerPass, periods - next) : 0;
         std::future<void> other;
-        if (laterCount > 0) {
-            try {
-                other = std::async(std::launch::async, [&] { writeColumns(later, next, laterCount, columns); });
-            } catch (const std::system_error&) {
-                writeColumns(later, next, laterCount, columns);  // no thread to be had
-            }
-        }
-        writeColumns(lines, first, count, columns);
+        if (set.laterCount > 0) other = aside([&] { writeColumns(set.later, next, set.laterCount, columns); });
+        writeColumns(set.first, first, set.firstCount, columns);
         if (other.valid()) other.get();
-        if (!writeLines(lines, count) || !writeLines(later, laterCount)) return false;
-        first = next + laterCount;
+        if (writing.valid() && !writing.get()) return false;
+        if (twoThreads)
+            writing = aside([&writeSet, made = &set] { return writeSet(*made); });
+        else if (!writeSet(set))
+            return false;
+        first = next + set.laterCount;
     }
-    return true;
+    return !writing.valid() || writing.get();
+}
+
+bool csvIsLarge(const TalvorEconomy& economy)
+{
+    constexpr std::size_t largeCells = std::size_t{1} << 25;
+    std::size_t governments = 0;
+    std::size_t cellsPerLine = 0;
+    for (const TalvorEntity* entity : exportOrder(economy, governments))
+        cellsPerLine += 3 + entity->Data.Series.size() + entity->Links.size();
+    const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
+    return periods > 0 && cellsPerLine >= largeCells / periods;
 }
 
 std::string buildCsv(const TalvorEconomy& economy)

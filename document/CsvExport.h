@@ -19,5 +19,12 @@ std::string buildCsv(const TalvorEconomy& economy);
 void appendCsvField(std::string& out, std::string_view text, char separator = ',');
 
 // The same text in pieces, in order, each given to `write`; stops, returning false, as
-// soon as `write` does.
+// soon as `write` does. For a wide model `write` is called on a thread of the export's
+// own, while the next lines are made: one piece at a time, in order, and never after
+// writeCsv has returned.
 bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write);
+
+// Whether the text is large enough (some hundred megabytes) that it had better go to the
+// disk past the system's file cache: written once, it would only push out what the user
+// reads next, and copying it into the cache would cost more than making it.
+bool csvIsLarge(const TalvorEconomy& economy);

@@ -61,14 +61,22 @@ void ModelRun::run(const RunProgress& progress)
 {
     if (state_->finished) return;
     std::optional<RowsReadyAheadCopiedBehind> other;
-    if (copiedAsItGoes(model_->tables()) && state_->periodsRun == 0)
+    std::future<void> planning;
+    if (copiedAsItGoes(model_->tables()) && state_->periodsRun == 0) {
         other.emplace(*state_, *copies_);
-    else if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n)
-        state_->memory.fillAhead();
+    } else {
+        if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n) state_->memory.fillAhead();
+        // Too wide to be copied out meanwhile: the vectors it is copied into are made
+        // meanwhile instead, on the other processor, since a fresh vector's pages cost
+        // more than the copying into them.
+        if (results_ == Results::IntoDocument && state_->periodsRun == 0 && worthTwoThreads(model_->tables()))
+            planning = planCopiesMeanwhile(*state_, *copies_);
+    }
     while (nextPeriod(other ? &*other : nullptr)) {
         if (progress && !progress(state_->periodsRun, state_->n)) throw RunCancelled(state_->periodsRun);
     }
     if (other) other->finish();
+    if (planning.valid()) planning.get();
     finish();
 }
 

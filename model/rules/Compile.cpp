@@ -8,7 +8,6 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -57,32 +56,39 @@ public:
         t_.periodCount = economy_.PeriodCount;
         t_.maxCash = loaded_ ? economy_.LoadedMaxCash : economy_.MaxCash;
 
-        // Export order, which is also the order of the entity table.
+        // Export order, which is also the order of the entity table: a group's entities lie
+        // together there, from the first, and consumers are in phase order too.
+        std::size_t entityCount = economy_.governments.size();
+        for (const GroupedEntityRegistry* registry : {&economy_.producers, &economy_.consumers})
+            for (const auto& [gov, group] : *registry) entityCount += group.size();
+        dataIndex_.reserve(entityCount);
+        t_.byName.reserve(entityCount);
+        std::unordered_map<const EntityRegistry*, uint32_t> firstOfGroup;
         for (const auto& [name, e] : economy_.governments) add(e, &t_.governments);
-        for (const auto& [gov, group] : economy_.producers)
-            for (const auto& [name, e] : group) add(e, &t_.producers);
-        for (const auto& [gov, group] : economy_.consumers)
-            for (const auto& [name, e] : group) add(e, nullptr);
-        // Phase order: consumers come first there.
-        for (const auto& [gov, group] : economy_.consumers)
-            for (const auto& [name, e] : group) t_.consumers.push_back(index_.at(&e));
+        for (const auto& [registry, list] : {std::pair{&economy_.producers, &t_.producers}, {&economy_.consumers, &t_.consumers}})
+            for (const auto& [gov, group] : *registry) {
+                firstOfGroup.emplace(&group, static_cast<uint32_t>(t_.entities.size()));
+                for (const auto& [name, e] : group) add(e, list);
+            }
         t_.governmentCount = static_cast<uint32_t>(t_.governments.size());
         for (uint32_t e = t_.governmentCount; e < t_.entities.size(); ++e)
             t_.byName.try_emplace(t_.entityInfo[e].government + '\0' + t_.entityInfo[e].name, e);
 
+        uint32_t government = 0;
         for (const auto& [name, g] : economy_.governments) {
             CompiledTables::Economy& members = t_.economies.emplace_back();
-            members.government = index_.at(&g);
+            members.government = government;
             for (const GroupedEntityRegistry* registry : {&economy_.consumers, &economy_.producers}) {
                 auto group = registry->find(name);
                 if (group == registry->end()) continue;
-                for (const auto& [memberName, member] : group->second) members.members.push_back(index_.at(&member));
+                const uint32_t first = firstOfGroup.at(&group->second);
+                for (uint32_t k = 0; k < group->second.size(); ++k) members.members.push_back(first + k);
             }
-        }
-        for (const auto& [gov, group] : economy_.consumers) {
-            auto government = economy_.governments.find(gov);
-            if (government == economy_.governments.end()) continue;
-            for (const auto& [name, e] : group) t_.entities[index_.at(&e)].countsToward = index_.at(&government->second);
+            if (auto consumers = economy_.consumers.find(name); consumers != economy_.consumers.end()) {
+                const uint32_t first = firstOfGroup.at(&consumers->second);
+                for (uint32_t k = 0; k < consumers->second.size(); ++k) t_.entities[first + k].countsToward = government;
+            }
+            ++government;
         }
 
         compileProducts();
@@ -95,7 +101,6 @@ private:
     void add(const TalvorEntity& e, std::vector<uint32_t>* list)
     {
         const uint32_t index = static_cast<uint32_t>(t_.entities.size());
-        index_.emplace(&e, index);
         dataIndex_.emplace(&e.Data, index);
         entities_.push_back(&e);
         if (list != nullptr) list->push_back(index);
@@ -116,6 +121,10 @@ private:
 
     void compileProducts()
     {
+        std::size_t productCount = 0;
+        for (const TalvorEntity* e : entities_) productCount += e->Data.Products.size();
+        productIndex_.reserve(productCount);
+        t_.products.reserve(productCount);
         for (std::size_t ei = 0; ei < entities_.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
             c.firstProduct = static_cast<uint32_t>(t_.products.size());
@@ -276,38 +285,47 @@ private:
         for (std::size_t ei = 0; ei < t_.entities.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
             const EntityTouches& touches = touches_[ei];
-            std::map<std::string, ResultSeries> series;
-            for (const auto& [name, s] : entities_[ei]->Data.Series) {
-                ResultSeries& r = series[name];
-                r.name = name;
-                r.label = s.Name;
-                r.loaded = true;
-                r.values = loaded_ ? s.LoadedValues : s.Values;
-            }
-            if (c.hasKindSeries)
-                for (std::string_view name : kindSeriesNames(c.kind)) {
-                    ResultSeries& r = series[std::string(name)];
-                    r.name = name;
-                    r.label = name;
-                    r.kindSeries = true;
+            for (std::size_t k = 0; k < SeriesKeyCount; ++k)
+                if (touched(touches[k])) t_.entityInfo[ei].touchedKeys |= 1u << k;
+            // The entity's series in name order: those the model gives it merged with its
+            // kind's series and the keys the rules touch.
+            const std::vector<OtherSeries>& others = otherSeries(c, touches);
+            const auto& givenSeries = entities_[ei]->Data.Series;
+            std::vector<ResultSeries>& list = t_.series[ei];
+            list.reserve(givenSeries.size() + others.size());
+            auto model = givenSeries.begin();
+            for (auto other = others.begin(); model != givenSeries.end() || other != others.end();) {
+                const bool fromModel = model != givenSeries.end() && (other == others.end() || model->first <= other->name);
+                const bool fromOthers = other != others.end() && (model == givenSeries.end() || other->name <= model->first);
+                ResultSeries& r = list.emplace_back();
+                if (fromModel) {
+                    const TalvorEntityDataTimeSeries& s = model->second;
+                    r.name = model->first;
+                    r.label = s.Name;
+                    r.loaded = true;
+                    r.values = loaded_ ? s.LoadedValues : s.Values;
+                    ++model;
+                } else {
+                    r.name = other->name;
                 }
-            for (std::size_t k = 0; k < SeriesKeyCount; ++k) {
-                if (!touched(touches[k])) continue;
-                t_.entityInfo[ei].touchedKeys |= 1u << k;
-                ResultSeries& r = series[std::string(SeriesKeyNames[k])];
-                if (r.name.empty()) r.name = SeriesKeyNames[k];
-                r.column = t_.keyColumns[k].base + (static_cast<uint32_t>(ei) - t_.keyColumns[k].first);
-                r.startTouch = touches[k].atStart;
-                r.firstAtPeriod = touches[k].firstAtPeriod;
-                r.firstAtPrevious = touches[k].firstAtPrevious;
+                if (fromOthers) {
+                    if (other->kindSeries) {
+                        r.label = other->name;
+                        r.kindSeries = true;
+                    }
+                    if (other->key != NoKey) {
+                        const std::size_t k = other->key;
+                        r.column = t_.keyColumns[k].base + (static_cast<uint32_t>(ei) - t_.keyColumns[k].first);
+                        r.startTouch = touches[k].atStart;
+                        r.firstAtPeriod = touches[k].firstAtPeriod;
+                        r.firstAtPrevious = touches[k].firstAtPrevious;
+                    }
+                    ++other;
+                }
+                r.shownAfterRun = r.name == "Balance";
+                if (r.column != NoIndex && !r.values.empty()) given(r.column, r.values);
             }
             for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j) t_.links[j].flowColumn = nextFlow++;
-            std::vector<ResultSeries>& list = t_.series[ei];
-            list.reserve(series.size());
-            for (auto& [name, r] : series) {
-                r.shownAfterRun = name == "Balance";
-                list.push_back(std::move(r));
-            }
         }
         // A rule that touched a series the table left out would write here, read by no one.
         const uint32_t scratch = nextFlow++;
@@ -348,13 +366,41 @@ private:
             p.wages = t_.links[p.wageLink];
             p.wagesColumn = t_.columnOf(p.wages.owner, SeriesKey::Wages);
         }
-        for (const std::vector<ResultSeries>& list : t_.series)
-            for (const ResultSeries& s : list)
-                if (s.column != NoIndex && !s.values.empty()) given(s.column, s.values);
         for (std::size_t j = 0; j < t_.links.size(); ++j)
             if (!t_.loadedFlows[j].empty()) given(t_.links[j].flowColumn, t_.loadedFlows[j]);
         std::stable_sort(t_.givenColumns.begin(), t_.givenColumns.end(),
                          [](const GivenColumn& a, const GivenColumn& b) { return a.length > b.length; });
+    }
+
+    // A series the model need not give: one of the entity's kind, or a key a rule touches.
+    static constexpr std::size_t NoKey = SIZE_MAX;
+    struct OtherSeries {
+        std::string_view name;
+        bool kindSeries = false;
+        std::size_t key = NoKey;
+    };
+
+    // The entity's other series in name order, each name once.
+    const std::vector<OtherSeries>& otherSeries(const CompiledEntity& c, const EntityTouches& touches)
+    {
+        others_.clear();
+        if (c.hasKindSeries)
+            for (std::string_view name : kindSeriesNames(c.kind)) others_.push_back({name, true, NoKey});
+        for (std::size_t k = 0; k < SeriesKeyCount; ++k)
+            if (touched(touches[k])) others_.push_back({SeriesKeyNames[k], false, k});
+        std::stable_sort(others_.begin(), others_.end(),
+                         [](const OtherSeries& a, const OtherSeries& b) { return a.name < b.name; });
+        std::size_t kept = 0;
+        for (const OtherSeries& o : others_) {
+            if (kept > 0 && others_[kept - 1].name == o.name) {
+                others_[kept - 1].kindSeries |= o.kindSeries;
+                if (o.key != NoKey) others_[kept - 1].key = o.key;
+            } else {
+                others_[kept++] = o;
+            }
+        }
+        others_.resize(kept);
+        return others_;
     }
 
     void given(uint32_t column, const std::vector<double>& values)
@@ -368,10 +414,10 @@ private:
     CompiledTables& t_;
     bool loaded_ = false;
     std::vector<const TalvorEntity*> entities_;
-    std::unordered_map<const TalvorEntity*, uint32_t> index_;
     std::unordered_map<const TalvorEntityData*, uint32_t> dataIndex_;
     std::unordered_map<const TalvorProduct*, uint32_t> productIndex_;
     std::vector<EntityTouches> touches_;
+    std::vector<OtherSeries> others_;
 };
 
 }  // namespace

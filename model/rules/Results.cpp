@@ -350,6 +350,16 @@ std::size_t ResultCopies::bytes() const
     return total;
 }
 
+std::future<void> planCopiesMeanwhile(const RunState& run, ResultCopies& copies)
+{
+    const std::size_t rows = static_cast<std::size_t>(run.n);
+    try {
+        return std::async(std::launch::async, [&run, &copies, rows] { planCopies(run, copies, rows); });
+    } catch (const std::system_error&) {
+        return {};  // no thread to be had: the copies are planned after the run, as ever
+    }
+}
+
 bool worthTwoThreads(const CompiledTables& t)
 {
     return t.entities.size() >= 512 && std::thread::hardware_concurrency() >= 2;

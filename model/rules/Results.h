@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <future>
 #include <thread>
 
 class TalvorEconomy;
@@ -80,6 +81,11 @@ private:
     std::exception_ptr failure_;
     std::thread thread_;
 };
+
+// Sizes the vectors for a whole run's copies and gives them their values past its rows,
+// on a thread of its own, while the periods run: it reads nothing they write. An invalid
+// future where no thread is to be had.
+std::future<void> planCopiesMeanwhile(const RunState& run, ResultCopies& copies);
 
 // Whether a run of these tables is large enough for two threads to share the copying,
 // and whether, and not too large, to have its rows copied out meanwhile.

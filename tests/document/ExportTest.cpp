@@ -187,6 +187,24 @@ TEST(CsvLayout, aWideModelsLinesComeInPeriodOrderWithTheirOwnValues)
         EXPECT_EQ(csv.substr(line, csv.find(',', line) - line), std::to_string(k) + " ");
         line = csv.find('\n', line) + 1;
     }
+
+    // The lines are written on a thread of their own while the next ones are made: a
+    // refused piece stops the export there, whichever pass it falls in, and nothing is
+    // written after it.
+    for (const std::size_t refused : {1u, 9u, 20u, 38u}) {
+        std::string written;
+        std::size_t pieces = 0, afterRefusal = 0;
+        const bool whole = writeCsv(document, [&](std::string_view piece) {
+            if (pieces >= refused) ++afterRefusal;
+            if (++pieces == refused) return false;
+            written += piece;
+            return true;
+        });
+        EXPECT_FALSE(whole) << refused;
+        EXPECT_EQ(afterRefusal, 0u) << refused;
+        EXPECT_EQ(written, csv.substr(0, written.size())) << refused;
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), static_cast<std::ptrdiff_t>(refused - 1)) << refused;
+    }
 }
 
 // Formats a locale with a decimal comma into a scratch directory when the system has none.

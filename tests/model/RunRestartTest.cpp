@@ -126,26 +126,27 @@ namespace {
 // Over 512 entities: the document's run copies its series out on another thread while its
 // periods go on, holding only its last 32 rows (the run is longer), and two threads put
 // them into the series.
-void buildLargeEconomy(TalvorEconomy& economy)
+// Four governments, each with `producers` shops and `consumers` households.
+void buildLargeEconomy(TalvorEconomy& economy, int producers = 60, int consumers = 100, double years = 70)
 {
     EconomyBuilder build{economy};
     std::vector<TalvorEntity*> shops;
     for (int g = 0; g < 4; ++g) {
         const std::string gov = "G" + std::to_string(g);
         TalvorEntity& government = build.government(gov, 500);
-        for (int p = 0; p < 60; ++p) {
+        for (int p = 0; p < producers; ++p) {
             TalvorEntity& shop = build.producer(gov, "P" + std::to_string(p), 100 + p);
             shop.TaxRate = 0.1;
             EconomyBuilder::link(shop, "Tax", "Tax", government);
             shops.push_back(&shop);
         }
-        for (int c = 0; c < 100; ++c) {
-            TalvorEntity& consumer = build.consumer(gov, "C" + std::to_string(c), 50 + c, 3 + c % 7);
+        for (int c = 0; c < consumers; ++c) {
+            TalvorEntity& consumer = build.consumer(gov, "C" + std::to_string(c), 50 + c % 100, 3 + c % 7);
             consumer.TaxRate = 0.05;
-            TalvorEntity& shop = *shops[static_cast<std::size_t>(g * 60 + c % 60)];
+            TalvorEntity& shop = *shops[static_cast<std::size_t>(g * producers + c % producers)];
             EconomyBuilder::link(consumer, "Buy", "Products", shop).ProductName = "Good";
             EconomyBuilder::link(consumer, "Tax", "Tax", government);
-            if (c % 60 == 0) EconomyBuilder::link(shop, "Wages", "Wages", consumer);
+            if (c % producers == 0) EconomyBuilder::link(shop, "Wages", "Wages", consumer);
         }
     }
     for (TalvorEntity* shop : shops) {
@@ -157,7 +158,7 @@ void buildLargeEconomy(TalvorEconomy& economy)
     EconomyBuilder::link(economy.governments.at("G0"), "Aid", "Welfare", *shops[3]);
     EconomyBuilder::data(*shops[3], "WelfarePayment", std::vector<double>(95, 2.5));
     EconomyBuilder::data(*shops[4], "Inflation", {0.01, 0.03});
-    economy.DataYears = 70;
+    economy.DataYears = years;
     economy.captureLoadedState();
 }
 
@@ -224,6 +225,30 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
     intoDocument.run();
     intoDocument.writeInto(economy);
     expectSeriesHoldWhatARunReadsOut(economy);
+}
+
+// Rows too wide to be copied out while the periods run are kept whole, and the vectors
+// they go into are made meanwhile: a stopped run changes no series, and the series of a
+// whole one hold what a run of their own reads out, first and again.
+TEST(DocumentRun, aWideModelsSeriesHoldWhatTheRunReadsOut)
+{
+    TalvorEconomy economy;
+    buildLargeEconomy(economy, 1500, 6000, 4);
+    const std::shared_ptr<const CompiledModel> compiled = economy.compiledModel();
+    ModelRun wide(compiled, {}, ModelRun::Results::IntoDocument);
+    wide.run();
+    ASSERT_NO_THROW(wide.entity(0)) << "rows narrow enough to be held a few at a time";
+    economy.runSimulation();
+    const std::vector<std::vector<double>> before = documentValues(economy);
+    economy.progress = [](int32_t period, int32_t) {
+        if (period == 2) throw RunCancelled(period);
+    };
+    EXPECT_THROW(economy.runSimulation(), RunCancelled);
+    economy.progress = nullptr;
+    EXPECT_TRUE(sameBits(documentValues(economy), before));
+    economy.runSimulation();
+    expectSeriesHoldWhatARunReadsOut(economy);
+    EXPECT_TRUE(sameBits(documentValues(economy), before));
 }
 
 // A Calculate stopped partway changes no series, though its copying had begun; the runs
