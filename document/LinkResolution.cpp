@@ -1,14 +1,16 @@
 #include "LinkResolution.h"
 
+#include "EntityIndex.h"
+
 namespace {
 
 // x, y and z of the seven points of a route: reserved at once, not grown point by point.
 constexpr std::size_t RouteValues = 7 * 3;
 
-void resolveEntityLinks(TalvorEconomy& economy, TalvorEntity& owner, LoadObserver* observer)
+void resolveEntityLinks(const EntityIndex& index, TalvorEntity& owner, LoadObserver* observer)
 {
     for (TalvorEntityLink& link : owner.Links) {
-        TalvorEntity* target = economy.findEntity(link.LinkToGov, link.LinkTo);
+        TalvorEntity* target = index.entity(link.LinkToGov, link.LinkTo);
         if (target == nullptr) {
             if (observer != nullptr) {
                 observer->linkNotFound(owner.Name + " " + link.LinkToGov + " " + link.LinkTo);
@@ -21,22 +23,22 @@ void resolveEntityLinks(TalvorEconomy& economy, TalvorEntity& owner, LoadObserve
     }
 }
 
-void resolveGroup(TalvorEconomy& economy, GroupedEntityRegistry& group, LoadObserver* observer)
+void resolveGroup(const EntityIndex& index, GroupedEntityRegistry& group, LoadObserver* observer)
 {
     for (auto& [govName, entities] : group) {
         for (auto& [name, entity] : entities) {
-            resolveEntityLinks(economy, entity, observer);
+            resolveEntityLinks(index, entity, observer);
         }
     }
 }
 
 }  // namespace
 
-void resolveLinks(TalvorEconomy& economy, LoadObserver* observer)
+void resolveLinks(TalvorEconomy& economy, const EntityIndex& index, LoadObserver* observer)
 {
     for (auto& [name, government] : economy.governments) {
-        resolveEntityLinks(economy, government, observer);
+        resolveEntityLinks(index, government, observer);
     }
-    resolveGroup(economy, economy.consumers, observer);
-    resolveGroup(economy, economy.producers, observer);
+    resolveGroup(index, economy.consumers, observer);
+    resolveGroup(index, economy.producers, observer);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntityIndex.h"
 #include "LoadObserver.h"
 #include "TalvorEconomy.h"
 
@@ -7,4 +8,5 @@
 // each in registry order and link order, and builds its route. A target that is not
 // found is reported as: owner name, LinkToGov and LinkTo, joined by single blanks; that
 // link keeps no Source, no Target and no route.
-void resolveLinks(TalvorEconomy& economy, LoadObserver* observer);
+// `index` is of `economy` as it is now.
+void resolveLinks(TalvorEconomy& economy, const EntityIndex& index, LoadObserver* observer);

@@ -54,18 +54,21 @@ std::string parseReason(const tinyxml2::XMLDocument& xml)
     }
 }
 
-// The text is checked for what the parse could not bound, then parsed from the library's
-// own copy, after which ours goes.
-std::optional<std::string> parseModelText(std::string& bytes, tinyxml2::XMLDocument& xml, int64_t& structureBudget)
+// Deeper than this, a file is parsed whole: an entity parsed on its own sits one level
+// higher than in the file, and the library's limit on depth must meet both alike.
+constexpr int64_t MaxDepthReadInParts = TINYXML2_MAX_ELEMENT_DEPTH / 2;
+
+// What the tree and the library's copy of the text leave of the load's budget.
+int64_t structureBudgetFor(std::size_t bytes, const ModelFileShape& shape)
 {
-    ModelFileShape shape;
-    if (auto refusal = scanModelFile(bytes, shape)) {
-        return refusal;
-    }
-    // What the tree and the library's copy of the text leave of the load's budget.
-    const auto fileBytes = static_cast<int64_t>(bytes.size());
-    structureBudget = ReaderLimits::MaxLoadBytesPerFileByte * fileBytes + ReaderLimits::MinLoadBudgetBytes
-                      - fileBytes - shape.parseBytes;
+    const auto fileBytes = static_cast<int64_t>(bytes);
+    return ReaderLimits::MaxLoadBytesPerFileByte * fileBytes + ReaderLimits::MinLoadBudgetBytes - fileBytes
+           - shape.parseBytes;
+}
+
+// The whole text parsed, after which our copy of it goes.
+std::optional<std::string> parseModelText(std::string& bytes, tinyxml2::XMLDocument& xml)
+{
     const tinyxml2::XMLError result = xml.Parse(bytes.data(), bytes.size());
     std::string().swap(bytes);
     if (result != tinyxml2::XML_SUCCESS) {
@@ -79,12 +82,24 @@ std::optional<std::string> parseModelText(std::string& bytes, tinyxml2::XMLDocum
 
 std::optional<std::string> loadModelText(std::string bytes, TalvorEconomy& economy, LoadObserver* observer)
 {
-    {
+    // The text is checked for what the parse could not bound first.
+    ModelFileShape shape;
+    if (auto refusal = scanModelFile(bytes, shape)) {
+        return refusal;
+    }
+    const int64_t structureBudget = structureBudgetFor(bytes.size(), shape);
+    // A model's entities read one at a time need a small tree at a time, not the whole
+    // file's, which is several times the file.
+    const bool read = !shape.rootEntities.empty() && shape.depth <= MaxDepthReadInParts
+                && readModelInParts(bytes, shape.rootEntities, economy, structureBudget);
+    std::vector<ModelFileSpan>().swap(shape.rootEntities);
+    if (read) {
+        std::string().swap(bytes);
+    } else {
         // The tree goes before the links are routed and the loaded values copied, so that
         // the memory of the one is there for the others.
         tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
-        int64_t structureBudget = 0;
-        if (auto failure = parseModelText(bytes, xml, structureBudget)) {
+        if (auto failure = parseModelText(bytes, xml)) {
             return failure;
         }
         readModel(xml.RootElement(), economy, structureBudget);

@@ -2,6 +2,8 @@
 
 #include "ReaderLimits.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -34,10 +36,19 @@ const char* wideEncoding(std::string_view bytes)
     return nullptr;
 }
 
+// The bytes of a start tag, outside its quoted values, that the scan acts on.
+constexpr auto inTagSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {'>', '"', '\'', '=', '\n', '\0'}) {
+        special[c] = true;
+    }
+    return special;
+}();
+
 class Scanner {
 public:
     Scanner(std::string_view bytes, ModelFileShape& shape)
-        : p_(bytes.data()), end_(bytes.data() + bytes.size()), shape_(shape),
+        : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()), shape_(shape),
           limit_(ReaderLimits::MaxTreeBytesPerFileByte * static_cast<int64_t>(bytes.size())
                  + ReaderLimits::MinTreeBudgetBytes)
     {
@@ -60,17 +71,39 @@ public:
     }
 
 private:
-    // A byte of the file, counted for the line numbers; NUL would end the library's text
-    // early and the rest of the file would silently be lost.
-    std::optional<std::string> step()
+    // Moves to the first `stop` at or after the position, or to the end, counting line
+    // ends on the way; false, and on the byte, at a NUL before it. Most of a model file is
+    // numbers between tags or quotes, which the library calls cross in wide steps.
+    bool advanceTo(char stop)
     {
-        if (*p_ == '\n') {
+        const auto* found = static_cast<const char*>(std::memchr(p_, stop, static_cast<std::size_t>(end_ - p_)));
+        const char* limit = found != nullptr ? found : end_;
+        const auto* nul = static_cast<const char*>(std::memchr(p_, '\0', static_cast<std::size_t>(limit - p_)));
+        const char* last = nul != nullptr ? nul : limit;
+        for (const char* lineEnd = p_;
+             (lineEnd = static_cast<const char*>(std::memchr(lineEnd, '\n', static_cast<std::size_t>(last - lineEnd))))
+             != nullptr;
+             ++lineEnd) {
             ++line_;
-        } else if (*p_ == '\0') {
-            return lineText(line_) + "the file holds a NUL byte, which a model file cannot hold";
         }
-        ++p_;
-        return std::nullopt;
+        p_ = last;
+        return nul == nullptr;
+    }
+
+    // Counts a line end; false for NUL, which would end the library's text early and the
+    // rest of the file would silently be lost.
+    bool pass(char c)
+    {
+        if (c == '\n') {
+            ++line_;
+            return true;
+        }
+        return c != '\0';
+    }
+
+    std::string nulRefusal() const
+    {
+        return lineText(line_) + "the file holds a NUL byte, which a model file cannot hold";
     }
 
     bool startsWith(const char* prefix) const
@@ -81,10 +114,11 @@ private:
 
     std::optional<std::string> skipPast(const char* terminator)
     {
-        while (p_ != end_ && !startsWith(terminator)) {
-            if (auto refusal = step()) {
-                return refusal;
+        while (p_ != end_ && !(*p_ == *terminator && startsWith(terminator))) {
+            if (!pass(*p_)) {
+                return nulRefusal();
             }
+            ++p_;
         }
         p_ = p_ == end_ ? end_ : p_ + std::strlen(terminator);
         return std::nullopt;
@@ -93,16 +127,11 @@ private:
     // Character data up to the next markup: a text node when it is more than blanks.
     std::optional<std::string> text()
     {
-        bool blank = true;
-        while (p_ != end_ && *p_ != '<') {
-            const unsigned char c = static_cast<unsigned char>(*p_);
-            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-                blank = false;
-            }
-            if (auto refusal = step()) {
-                return refusal;
-            }
+        const char* start = p_;
+        if (!advanceTo('<')) {
+            return nulRefusal();
         }
+        const bool blank = std::all_of(start, p_, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
         if (!blank) {
             ++texts_;
             shape_.parseBytes += TextBytes;
@@ -111,6 +140,14 @@ private:
     }
 
     std::optional<std::string> markup()
+    {
+        if (end_ - p_ >= 2 && (p_[1] == '!' || p_[1] == '?' || p_[1] == '/')) {
+            return otherMarkup();
+        }
+        return startTag();
+    }
+
+    std::optional<std::string> otherMarkup()
     {
         if (startsWith("<!--")) {
             ++shape_.others;
@@ -132,10 +169,47 @@ private:
             shape_.parseBytes += OtherNodeBytes;
             return skipPast(">");
         }
-        if (startsWith("</")) {
-            return skipPast(">");
+        auto refusal = skipPast(">");
+        closeElement();
+        return refusal;
+    }
+
+    // An element's start tag has ended at p_, with `named` telling whether its name is
+    // Entity, and `closed` whether the tag closes it too.
+    void openElement(std::size_t start, int64_t line, bool named, bool closed)
+    {
+        if (depth_ == 1 && root_ == Root::Open && named) {
+            entity_ = {start, 0, line, 0};
+            entityDepth_ = depth_ + 1;
+            if (closed) {
+                endEntity();
+            }
         }
-        return startTag();
+        if (depth_ == 0 && root_ == Root::Ahead) {
+            root_ = closed ? Root::Behind : Root::Open;
+        }
+        if (!closed) {
+            shape_.depth = std::max(shape_.depth, ++depth_);
+        }
+    }
+
+    void closeElement()
+    {
+        if (depth_ == entityDepth_) {
+            endEntity();
+        }
+        --depth_;
+        if (depth_ == 0 && root_ == Root::Open) {
+            root_ = Root::Behind;
+        }
+    }
+
+    void endEntity()
+    {
+        entity_.size = static_cast<std::size_t>(p_ - begin_) - entity_.offset;
+        entity_.lineEnds = line_ - entity_.line;
+        shape_.rootEntities.push_back(entity_);
+        entityDepth_ = -1;
     }
 
     std::optional<std::string> startTag()
@@ -147,19 +221,31 @@ private:
         }
         shape_.parseBytes += ElementBytes;
         int64_t attributes = 0;
+        const auto start = static_cast<std::size_t>(p_ - begin_);
         ++p_;
-        while (p_ != end_ && *p_ != '>') {
+        const bool named = isEntityName();
+        char last = '<';  // the byte before the tag's end, outside values
+        while (p_ != end_) {
+            const char* stretch = p_;
+            while (p_ != end_ && !inTagSpecial[static_cast<unsigned char>(*p_)]) {
+                ++p_;
+            }
+            if (p_ != stretch) {
+                last = p_[-1];
+            }
+            if (p_ == end_ || *p_ == '>') {
+                break;
+            }
             const char c = *p_;
             if (c == '"' || c == '\'') {
                 ++p_;
-                while (p_ != end_ && *p_ != c) {
-                    if (auto refusal = step()) {
-                        return refusal;
-                    }
+                if (!advanceTo(c)) {
+                    return nulRefusal();
                 }
                 if (p_ != end_) {
                     ++p_;
                 }
+                last = c;
                 continue;
             }
             if (c == '=' && ++attributes > ReaderLimits::MaxAttributesPerElement) {
@@ -167,12 +253,15 @@ private:
                        + std::to_string(ReaderLimits::MaxAttributesPerElement)
                        + " attributes, the most a model file allows on one element";
             }
-            if (auto refusal = step()) {
-                return refusal;
+            if (!pass(c)) {
+                return nulRefusal();
             }
+            last = c;
+            ++p_;
         }
         if (p_ != end_) {
             ++p_;
+            openElement(start, startLine, named, last == '/');
         }
         shape_.attributes += attributes;
         shape_.parseBytes += attributes * AttributeBytes;
@@ -191,12 +280,29 @@ private:
                + " times the file; a model file needs far less for its size";
     }
 
+    bool isEntityName() const
+    {
+        constexpr std::string_view name = "Entity";
+        if (static_cast<std::size_t>(end_ - p_) <= name.size() || std::string_view(p_, name.size()) != name) {
+            return false;
+        }
+        const char after = p_[name.size()];
+        return after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '/' || after == '>';
+    }
+
+    enum class Root { Ahead, Open, Behind };
+
+    const char* begin_;
     const char* p_;
     const char* end_;
     ModelFileShape& shape_;
     int64_t limit_;
     int64_t line_ = 1;
     int64_t texts_ = 0;
+    int64_t depth_ = 0;
+    Root root_ = Root::Ahead;
+    ModelFileSpan entity_;
+    int64_t entityDepth_ = -1;  // the depth at which the entity being passed ends
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ModelLoader.h"
 
+#include "EntityIndex.h"
 #include "LinkResolution.h"
 #include "ModelError.h"
 #include "ModelReader.h"
@@ -7,7 +8,9 @@
 #include "ProductResolution.h"
 #include "ReportCap.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <tinyxml2.h>
 
 namespace {
@@ -15,14 +18,11 @@ namespace {
 // Where an entity element is read to: its registry entry, made anew so that a later
 // entity of a name replaces an earlier one whole; nullptr for an entity the registries
 // drop (no name, or a type that is none of the three).
-TalvorEntity* entryFor(TalvorEconomy& economy, const tinyxml2::XMLElement& element)
+TalvorEntity* entryFor(TalvorEconomy& economy, const char* name, const char* type, const char* govName)
 {
-    const char* name = element.Attribute("Name");
-    const char* type = element.Attribute("Type");
     if (name == nullptr || *name == '\0' || type == nullptr) {
         return nullptr;
     }
-    const char* govName = element.Attribute("GovName");
     auto group = [&](GroupedEntityRegistry& registry) -> EntityRegistry& {
         return registry[govName != nullptr ? govName : ""];
     };
@@ -44,35 +44,159 @@ TalvorEntity* entryFor(TalvorEconomy& economy, const tinyxml2::XMLElement& eleme
     return &entry->second;
 }
 
+// The reading of a parsed model's root and its entities, in the file's order. The file is
+// refused for the first entity that takes it past a size budget, else for the first fault
+// met while reading: each entity is checked before it is read, and once one is refused
+// the rest are only checked. Memory then stays within the budget, and the refusal is the
+// same whether the file's tree is read whole or an entity at a time.
+class ModelReading {
+public:
+    ModelReading(TalvorEconomy& economy, int64_t structureBudget)
+        : economy_(economy), structureBudget_(structureBudget),
+          chooser_([&economy](const char* name, const char* type, const char* govName) {
+              return entryFor(economy, name, type, govName);
+          })
+    {
+    }
+
+    // The root element: Settings, whose settings are read. Throws ModelError.
+    void begin(const tinyxml2::XMLElement* root)
+    {
+        if (root == nullptr) {
+            throw ModelError("the file holds no element");
+        }
+        if (std::string(root->Name()) != "Settings") {
+            throw ModelError(root->GetLineNum(),
+                             "the root element is <" + std::string(root->Name()) + ">, not <Settings>");
+        }
+        readSettings(*root, economy_);
+        tally_.emplace(periodsFor(economy_.Timescale, economy_.DataYears, economy_.PeriodCount), structureBudget_);
+    }
+
+    // One of the root's Entity children, parsed with `firstLine` as its line 1.
+    void entity(const tinyxml2::XMLElement& element, int firstLine)
+    {
+        if (sizeRefusal_) {
+            return;
+        }
+        try {
+            tally_->add(element);
+        } catch (const ModelError& error) {
+            sizeRefusal_ = error.inFileFrom(firstLine);
+            return;
+        }
+        if (readRefusal_) {
+            return;
+        }
+        try {
+            readEntity(element, chooser_);
+        } catch (const ModelError& error) {
+            readRefusal_ = error.inFileFrom(firstLine);
+        }
+    }
+
+    void finish() const
+    {
+        if (sizeRefusal_) {
+            throw *sizeRefusal_;
+        }
+        if (readRefusal_) {
+            throw *readRefusal_;
+        }
+    }
+
+private:
+    TalvorEconomy& economy_;
+    int64_t structureBudget_;
+    EntityEntryChooser chooser_;
+    std::optional<ModelSizeTally> tally_;
+    std::optional<ModelError> sizeRefusal_;
+    std::optional<ModelError> readRefusal_;
+};
+
 }  // namespace
 
 void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy, int64_t structureBudget)
 {
-    if (root == nullptr) {
-        throw ModelError("the file holds no element");
-    }
-    if (std::string(root->Name()) != "Settings") {
-        throw ModelError(root->GetLineNum(),
-                         "the root element is <" + std::string(root->Name()) + ">, not <Settings>");
-    }
-    readSettings(*root, economy);
-    checkModelSize(*root, periodsFor(economy.Timescale, economy.DataYears, economy.PeriodCount), structureBudget);
-
+    ModelReading reading(economy, structureBudget);
+    reading.begin(root);
     for (const tinyxml2::XMLElement* element = root->FirstChildElement("Entity"); element != nullptr;
          element = element->NextSiblingElement("Entity")) {
-        // Dropped entities are read all the same: their errors refuse the file too.
-        TalvorEntity dropped;
-        TalvorEntity* entry = entryFor(economy, *element);
-        readEntity(*element, entry != nullptr ? *entry : dropped);
+        reading.entity(*element, 1);
     }
+    reading.finish();
+}
+
+bool readModelInParts(std::string_view text, const std::vector<ModelFileSpan>& entities, TalvorEconomy& economy,
+                      int64_t structureBudget)
+{
+    const double profit = economy.Profit;
+    const double dataYears = economy.DataYears;
+    const double maxCash = economy.MaxCash;
+    auto giveUp = [&] {
+        economy.Profit = profit;
+        economy.DataYears = dataYears;
+        economy.MaxCash = maxCash;
+        economy.clearRegistries();
+        return false;
+    };
+
+    // The rest of the file: each entity's bytes replaced by the line ends among them, so
+    // that every line keeps its number.
+    std::string rest;
+    std::size_t from = 0;
+    for (const ModelFileSpan& span : entities) {
+        rest.append(text, from, span.offset - from);
+        rest.append(static_cast<std::size_t>(span.lineEnds), '\n');
+        from = span.offset + span.size;
+    }
+    rest.append(text, from);
+    tinyxml2::XMLDocument restXml(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (restXml.Parse(rest.data(), rest.size()) != tinyxml2::XML_SUCCESS) {
+        return giveUp();
+    }
+    std::string().swap(rest);
+    const tinyxml2::XMLElement* root = restXml.RootElement();
+    if (root != nullptr && root->FirstChildElement("Entity") != nullptr) {
+        return giveUp();
+    }
+
+    // A refusal waits until every part has parsed: a part that does not parse makes the
+    // whole parse's refusal the one that counts.
+    ModelReading reading(economy, structureBudget);
+    std::optional<ModelError> refusal;
+    try {
+        reading.begin(root);
+    } catch (const ModelError& error) {
+        refusal = error;
+    }
+    tinyxml2::XMLDocument part(true, tinyxml2::PRESERVE_WHITESPACE);
+    for (const ModelFileSpan& span : entities) {
+        if (part.Parse(text.data() + span.offset, span.size) != tinyxml2::XML_SUCCESS) {
+            return giveUp();
+        }
+        const tinyxml2::XMLNode* only = part.FirstChild();
+        if (only == nullptr || only != part.LastChild() || only->ToElement() == nullptr) {
+            return giveUp();
+        }
+        if (!refusal) {
+            reading.entity(*only->ToElement(), static_cast<int>(span.line));
+        }
+    }
+    if (refusal) {
+        throw *refusal;
+    }
+    reading.finish();
+    return true;
 }
 
 void resolveModel(TalvorEconomy& economy, LoadObserver* observer)
 {
     ReportCap reports(observer);
-    resolveLinks(economy, &reports);
+    const EntityIndex index(economy);
+    resolveLinks(economy, index, &reports);
     try {
-        resolveProducts(economy, &reports);
+        resolveProducts(economy, index, &reports);
     } catch (...) {
         reports.finish();
         throw;

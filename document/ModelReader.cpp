@@ -8,6 +8,7 @@
 #include "ValueCount.h"
 
 #include <array>
+#include <optional>
 #include <cstring>
 #include <string_view>
 #include <tinyxml2.h>
@@ -207,10 +208,13 @@ void readSettings(const XMLElement& element, TalvorEconomy& economy)
     readDecimal(element.Attribute("MaxCash"), economy.MaxCash);
 }
 
-void readEntity(const XMLElement& element, TalvorEntity& entity)
+void readEntity(const XMLElement& element, const EntityEntryChooser& entryFor)
 {
     using namespace EntityField;
     const AttributeValues values(element, names);
+    std::optional<TalvorEntity> scratch;
+    TalvorEntity* entry = entryFor(values.value(Name), values.value(Type), values.value(GovName));
+    TalvorEntity& entity = entry != nullptr ? *entry : scratch.emplace();
     readName<Name>(element, values, names, entity.Name);
     entity.Data.Name = entity.Name;
     readName<GovName>(element, values, names, entity.GovName);

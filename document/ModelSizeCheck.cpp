@@ -102,27 +102,25 @@ int64_t periodsFor(int32_t kind, double years, int64_t current)
     return static_cast<int64_t>(years * static_cast<double>(perYear[kind]));
 }
 
-void checkModelSize(const XMLElement& settings, int64_t periodCount, int64_t structureBudget)
+ModelSizeTally::ModelSizeTally(int64_t periodCount, int64_t structureBudget)
+    : periods_(std::max<int64_t>(periodCount, 1)), structureBudget_(structureBudget), budget_(modelMemoryBudget())
 {
-    const int64_t periods = std::max<int64_t>(periodCount, 1);
-    const int64_t budget = modelMemoryBudget();
-    Demand total;
-    for (const XMLElement* entity = settings.FirstChildElement("Entity"); entity != nullptr;
-         entity = entity->NextSiblingElement("Entity")) {
-        Demand demand = entityDemand(*entity, periods);
-        total.structure += demand.structure;
-        total.values += demand.values;
-        if (total.structure > structureBudget) {
-            throw ModelError(entity->GetLineNum(),
-                             "the entities, links and products up to here need more than "
-                                 + megabytes(structureBudget)
-                                 + ", more than a model file of this size can need; the file is not a model");
-        }
-        if (total.structure + total.values > budget) {
-            throw ModelError(entity->GetLineNum(),
-                             "the model up to here needs more than " + megabytes(budget)
-                                 + " of memory, the most a model may take, for its series over "
-                                 + std::to_string(periods) + " periods; use fewer years, entities or data values");
-        }
+}
+
+void ModelSizeTally::add(const XMLElement& entity)
+{
+    const Demand demand = entityDemand(entity, periods_);
+    structure_ += demand.structure;
+    values_ += demand.values;
+    if (structure_ > structureBudget_) {
+        throw ModelError(entity.GetLineNum(),
+                         "the entities, links and products up to here need more than " + megabytes(structureBudget_)
+                             + ", more than a model file of this size can need; the file is not a model");
+    }
+    if (structure_ + values_ > budget_) {
+        throw ModelError(entity.GetLineNum(),
+                         "the model up to here needs more than " + megabytes(budget_)
+                             + " of memory, the most a model may take, for its series over "
+                             + std::to_string(periods_) + " periods; use fewer years, entities or data values");
     }
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-void resolveProduct(TalvorEconomy& economy, TalvorProduct& product, LoadObserver* observer)
+void resolveProduct(const EntityIndex& index, TalvorProduct& product, LoadObserver* observer)
 {
-    TalvorEntity* maker = economy.findProducer(product.Government, product.Producer);
+    TalvorEntity* maker = index.producer(product.Government, product.Producer);
     if (maker == nullptr) {
         if (observer != nullptr) {
             observer->linkNotFound(product.Name + " " + product.Government + " " + product.Producer);
@@ -186,12 +186,12 @@ void checkPurchasesPerRun(TalvorEconomy& economy, const InputGraph& graph)
 
 }  // namespace
 
-void resolveProducts(TalvorEconomy& economy, LoadObserver* observer)
+void resolveProducts(TalvorEconomy& economy, const EntityIndex& index, LoadObserver* observer)
 {
     for (auto& [govName, producers] : economy.producers) {
         for (auto& [name, producer] : producers) {
             for (auto& [productName, product] : producer.Data.Products) {
-                resolveProduct(economy, product, observer);
+                resolveProduct(index, product, observer);
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntityIndex.h"
 #include "LoadObserver.h"
 #include "TalvorEconomy.h"
 
@@ -13,4 +14,5 @@
 // product whose one purchase would set off more purchases, or a deeper chain of inputs,
 // than the limits allow, or consumers whose product links would make a run buy more than
 // the limits allow, make the model unusable and throw ModelError.
-void resolveProducts(TalvorEconomy& economy, LoadObserver* observer);
+// `index` is of `economy` as it is now.
+void resolveProducts(TalvorEconomy& economy, const EntityIndex& index, LoadObserver* observer);

@@ -1,0 +1,80 @@
+#include "EntityIndex.h"
+
+#include <functional>
+
+namespace {
+
+std::size_t hashOf(std::string_view text)
+{
+    return std::hash<std::string_view>{}(text);
+}
+
+}  // namespace
+
+EntityIndex::Key EntityIndex::governmentKey(std::string_view name)
+{
+    return {hashOf(name), {}, name};
+}
+
+EntityIndex::Key EntityIndex::memberKey(std::string_view govName, std::string_view name)
+{
+    const std::size_t h = hashOf(govName);
+    return {h ^ (hashOf(name) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)), govName, name};
+}
+
+EntityIndex::EntityIndex(TalvorEconomy& economy)
+{
+    governments_.reserve(economy.governments.size());
+    for (auto& [name, government] : economy.governments) {
+        governments_.emplace(governmentKey(name), &government);
+    }
+    std::size_t count = 0;
+    for (const GroupedEntityRegistry* registry : {&economy.producers, &economy.consumers}) {
+        for (const auto& [govName, entities] : *registry) {
+            count += entities.size();
+        }
+    }
+    members_.reserve(count);
+    for (auto& [govName, entities] : economy.producers) {
+        for (auto& [name, entity] : entities) {
+            members_[memberKey(govName, name)].producer = &entity;
+        }
+    }
+    for (auto& [govName, entities] : economy.consumers) {
+        for (auto& [name, entity] : entities) {
+            members_[memberKey(govName, name)].consumer = &entity;
+        }
+    }
+}
+
+const EntityIndex::Members* EntityIndex::members(std::string_view govName, std::string_view name) const
+{
+    auto found = members_.find(memberKey(govName, name));
+    return found == members_.end() ? nullptr : &found->second;
+}
+
+TalvorEntity* EntityIndex::government(std::string_view name) const
+{
+    auto found = governments_.find(governmentKey(name));
+    return found == governments_.end() ? nullptr : found->second;
+}
+
+TalvorEntity* EntityIndex::producer(std::string_view govName, std::string_view name) const
+{
+    const Members* found = members(govName, name);
+    return found != nullptr ? found->producer : nullptr;
+}
+
+TalvorEntity* EntityIndex::consumer(std::string_view govName, std::string_view name) const
+{
+    const Members* found = members(govName, name);
+    return found != nullptr ? found->consumer : nullptr;
+}
+
+TalvorEntity* EntityIndex::entity(std::string_view govName, std::string_view name) const
+{
+    if (TalvorEntity* e = government(name)) return e;
+    const Members* found = members(govName, name);
+    if (found == nullptr) return nullptr;
+    return found->producer != nullptr ? found->producer : found->consumer;
+}

@@ -1,0 +1,81 @@
+#include "ModelError.h"
+#include "ModelFileLoad.h"
+#include "ModelLoader.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <tinyxml2.h>
+
+namespace {
+
+// The outcome of a load through Open's path, which reads a model's entities one at a time
+// where it can.
+std::string loaded(const std::string& text)
+{
+    TalvorEconomy economy;
+    try {
+        if (auto refusal = loadModelText(text, economy, nullptr)) {
+            return *refusal;
+        }
+    } catch (const ModelError& error) {
+        return error.what();
+    }
+    return "loaded " + std::to_string(economy.consumers["G"].size()) + " consumers";
+}
+
+// The same text parsed whole and read from its tree.
+std::string readWhole(const std::string& text)
+{
+    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        return "not well-formed XML (line " + std::to_string(xml.ErrorLineNum()) + ")";
+    }
+    TalvorEconomy economy;
+    try {
+        readModel(xml.RootElement(), economy);
+    } catch (const ModelError& error) {
+        return error.what();
+    }
+    return "loaded " + std::to_string(economy.consumers["G"].size()) + " consumers";
+}
+
+const std::string longName(5000, 'n');
+
+std::string consumer(const std::string& name, const std::string& inside = "")
+{
+    return "  <Entity Name=\"" + name + "\" GovName=\"G\"\n          Type=\"Consumer\">" + inside + "</Entity>\n";
+}
+
+// Each refusal names the file's line, and the one a file gets is the one a read of its
+// whole tree gives: a fault of the XML anywhere before a size limit anywhere, and that
+// before any other fault of an entity, the first of each in the file's order.
+TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
+{
+    const std::string head = "<Settings DataYears=\"2\">\n<!-- two\nlines -->\n" + consumer("C1");
+    const std::string longNamed = consumer(longName);                                   // lines 6-7
+    const std::string counted = consumer("C3", "\n<Data Name=\"X\" Count=\"-1\">1</Data>"); // lines 8-10, the Data on 10
+    const std::string broken = consumer("C4", "<Link>");                                // lines 11-12
+    const std::string end = "</Settings>\n";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {head + end, "loaded 1 consumers"},
+        {head + longNamed + end, "line 6: <Entity> \"Name\" is 5000 bytes long; a name may have at most 4096"},
+        {head + longNamed + counted + end, "line 10: Data \"Count\" -1 is outside 0..1000000"},
+        {head + longNamed + counted + broken + end,
+         "not well-formed XML (line 12): an end tag does not match the element it closes"},
+        {"<Setting>\n" + counted + broken + "</Setting>", "not well-formed XML (line 6): an end tag does not match the element it closes"},
+        {"<Setting>\n" + longNamed + "</Setting>", "line 1: the root element is <Setting>, not <Settings>"},
+        {"<Settings DataYears=\"-3\">\n" + longNamed + end, "line 1: \"DataYears\" -3 is outside 0..100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 200));
+        const std::string outcome = loaded(c.text);
+        EXPECT_EQ(outcome.substr(0, c.expected.size()), c.expected) << outcome;
+        EXPECT_EQ(outcome.substr(0, outcome.find("):")), readWhole(c.text).substr(0, outcome.find("):")));
+    }
+}
+
+}  // namespace
