@@ -78,4 +78,24 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
     }
 }
 
+// Entries are placed beside the last one of their registry where the names allow; a
+// name met again must still replace its entry whole, whichever entry was placed last.
+TEST(ReadingInParts, aLaterEntityOfANameReplacesTheEarlierWhole)
+{
+    std::string text = "<Settings DataYears=\"2\">\n";
+    int balance = 0;
+    for (const char* name : {"b", "a", "c", "a", "a", "d", "b", "e"}) {
+        text += "<Entity Name=\"" + std::string(name) + "\" GovName=\"G\" Type=\"Consumer\" Balance=\""
+                + std::to_string(++balance) + "\"" + (balance == 1 ? "><Link Name=\"L\"/></Entity>\n" : "/>\n");
+    }
+    text += "</Settings>\n";
+    TalvorEconomy economy;
+    ASSERT_FALSE(loadModelText(text, economy, nullptr));
+    std::string found;
+    for (const auto& [name, entity] : economy.consumers["G"]) {
+        found += name + "=" + std::to_string(static_cast<int>(entity.Balance)) + "," + std::to_string(entity.Links.size()) + " ";
+    }
+    EXPECT_EQ(found, "a=5,0 b=7,0 c=3,0 d=6,0 e=8,0 ");
+}
+
 }  // namespace
