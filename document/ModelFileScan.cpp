@@ -239,8 +239,12 @@ private:
             const char c = *p_;
             if (c == '"' || c == '\'') {
                 ++p_;
-                if (!advanceTo(c)) {
-                    return nulRefusal();
+                // Values are short: a byte at a time costs less than the calls' set-up.
+                while (p_ != end_ && *p_ != c) {
+                    if (static_cast<unsigned char>(*p_) <= '\n' && !pass(*p_)) {
+                        return nulRefusal();
+                    }
+                    ++p_;
                 }
                 if (p_ != end_) {
                     ++p_;
