@@ -69,6 +69,12 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
         {"<Setting>\n" + counted + broken + "</Setting>", "not well-formed XML (line 6): an end tag does not match the element it closes"},
         {"<Setting>\n" + longNamed + "</Setting>", "line 1: the root element is <Setting>, not <Settings>"},
         {"<Settings DataYears=\"-3\">\n" + longNamed + end, "line 1: \"DataYears\" -3 is outside 0..100000"},
+        // Markup the library splits otherwise than a glance at the tags: a comment whose
+        // end seems to overlap its start runs on to the next "-->", here past <Settings>;
+        // an end tag may carry attributes, and markup within their values.
+        {"<!--->\n" + head + end, "line 5: the root element is <Entity>, not <Settings>"},
+        {"<Settings DataYears=\"2\">\n" + consumer("C1", "<a></a b=\"><x>\">") + consumer(longName) + end,
+         "line 4: <Entity> \"Name\" is 5000 bytes long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 200));
