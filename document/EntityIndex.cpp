@@ -16,10 +16,10 @@ EntityIndex::Key EntityIndex::governmentKey(std::string_view name)
     return {hashOf(name), {}, name};
 }
 
-EntityIndex::Key EntityIndex::memberKey(std::string_view govName, std::string_view name)
+EntityIndex::Key EntityIndex::memberKey(std::string_view govName, const Key& governmentKey)
 {
     const std::size_t h = hashOf(govName);
-    return {h ^ (hashOf(name) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)), govName, name};
+    return {h ^ (governmentKey.hash + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)), govName, governmentKey.name};
 }
 
 EntityIndex::EntityIndex(TalvorEconomy& economy)
@@ -37,44 +37,50 @@ EntityIndex::EntityIndex(TalvorEconomy& economy)
     members_.reserve(count);
     for (auto& [govName, entities] : economy.producers) {
         for (auto& [name, entity] : entities) {
-            members_[memberKey(govName, name)].producer = &entity;
+            members_[memberKey(govName, governmentKey(name))].producer = &entity;
         }
     }
     for (auto& [govName, entities] : economy.consumers) {
         for (auto& [name, entity] : entities) {
-            members_[memberKey(govName, name)].consumer = &entity;
+            members_[memberKey(govName, governmentKey(name))].consumer = &entity;
         }
     }
 }
 
-const EntityIndex::Members* EntityIndex::members(std::string_view govName, std::string_view name) const
+const EntityIndex::Members* EntityIndex::members(std::string_view govName, const Key& nameKey) const
 {
-    auto found = members_.find(memberKey(govName, name));
+    auto found = members_.find(memberKey(govName, nameKey));
     return found == members_.end() ? nullptr : &found->second;
+}
+
+TalvorEntity* EntityIndex::government(const Key& nameKey) const
+{
+    auto found = governments_.find(nameKey);
+    return found == governments_.end() ? nullptr : found->second;
 }
 
 TalvorEntity* EntityIndex::government(std::string_view name) const
 {
-    auto found = governments_.find(governmentKey(name));
-    return found == governments_.end() ? nullptr : found->second;
+    return government(governmentKey(name));
 }
 
 TalvorEntity* EntityIndex::producer(std::string_view govName, std::string_view name) const
 {
-    const Members* found = members(govName, name);
+    const Members* found = members(govName, governmentKey(name));
     return found != nullptr ? found->producer : nullptr;
 }
 
 TalvorEntity* EntityIndex::consumer(std::string_view govName, std::string_view name) const
 {
-    const Members* found = members(govName, name);
+    const Members* found = members(govName, governmentKey(name));
     return found != nullptr ? found->consumer : nullptr;
 }
 
 TalvorEntity* EntityIndex::entity(std::string_view govName, std::string_view name) const
 {
-    if (TalvorEntity* e = government(name)) return e;
-    const Members* found = members(govName, name);
+    const Key nameKey = governmentKey(name);
+    if (TalvorEntity* e = government(nameKey)) return e;
+    const Members* found = members(govName, nameKey);
     if (found == nullptr) return nullptr;
     return found->producer != nullptr ? found->producer : found->consumer;
 }

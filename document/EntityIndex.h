@@ -42,9 +42,11 @@ private:
         TalvorEntity* consumer = nullptr;
     };
 
+    // A name's key among the governments; a member's key reuses its hash.
     static Key governmentKey(std::string_view name);
-    static Key memberKey(std::string_view govName, std::string_view name);
-    const Members* members(std::string_view govName, std::string_view name) const;
+    static Key memberKey(std::string_view govName, const Key& governmentKey);
+    TalvorEntity* government(const Key& nameKey) const;
+    const Members* members(std::string_view govName, const Key& nameKey) const;
 
     std::unordered_map<Key, TalvorEntity*, KeyHash> governments_;
     std::unordered_map<Key, Members, KeyHash> members_;

@@ -67,6 +67,9 @@ public:
                 return refusal;
             }
         }
+        if (doubtful_) {
+            shape_.rootEntities.clear();
+        }
         return std::nullopt;
     }
 
@@ -152,6 +155,8 @@ private:
         if (startsWith("<!--")) {
             ++shape_.others;
             shape_.parseBytes += OtherNodeBytes;
+            // The library looks for the end after the "<!--"; this scan, from the "<".
+            doubtful_ = doubtful_ || startsWith("<!-->") || startsWith("<!--->");
             return skipPast("-->");
         }
         if (startsWith("<![CDATA[")) {
@@ -160,6 +165,7 @@ private:
             return skipPast("]]>");
         }
         if (startsWith("<?")) {
+            doubtful_ = doubtful_ || startsWith("<?>");
             ++shape_.others;
             shape_.parseBytes += OtherNodeBytes;
             return skipPast("?>");
@@ -169,7 +175,11 @@ private:
             shape_.parseBytes += OtherNodeBytes;
             return skipPast(">");
         }
+        // The library reads an end tag as it reads a start tag: with attributes, whose
+        // values may hold markup, or even as an element that "/>" closes.
+        const char* tag = p_;
         auto refusal = skipPast(">");
+        doubtful_ = doubtful_ || std::any_of(tag + 2, p_, [](char c) { return c == '/' || c == '"' || c == '\'' || c == '='; });
         closeElement();
         return refusal;
     }
@@ -239,8 +249,12 @@ private:
             const char c = *p_;
             if (c == '"' || c == '\'') {
                 ++p_;
-                if (!advanceTo(c)) {
-                    return nulRefusal();
+                // Values are short: a byte at a time costs less than the calls' set-up.
+                while (p_ != end_ && *p_ != c) {
+                    if (static_cast<unsigned char>(*p_) <= '\n' && !pass(*p_)) {
+                        return nulRefusal();
+                    }
+                    ++p_;
                 }
                 if (p_ != end_) {
                     ++p_;
@@ -301,6 +315,9 @@ private:
     int64_t texts_ = 0;
     int64_t depth_ = 0;
     Root root_ = Root::Ahead;
+    // Markup this scan may split where the library does not: the entities it found may
+    // not be the library's.
+    bool doubtful_ = false;
     ModelFileSpan entity_;
     int64_t entityDepth_ = -1;  // the depth at which the entity being passed ends
 };

@@ -25,7 +25,8 @@ struct ModelFileShape {
     // Elements within elements, at the deepest.
     int64_t depth = 0;
     // The first element's children named Entity, in the file's order, as far as tags can
-    // tell; only the XML library can tell whether each is an element.
+    // tell; only the XML library can tell whether each is an element. None where markup
+    // leaves doubt that the library splits the file as this scan does.
     std::vector<ModelFileSpan> rootEntities;
 };
 

@@ -11,14 +11,22 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <tinyxml2.h>
 
 namespace {
 
+// Where each registry's last entry went. A file that lists a registry's entities in name
+// order, as a saved file does, has each next entry placed beside the last one rather than
+// found by a walk down the map, most of whose nodes are out of the cache at 100,000
+// entities.
+using PlaceHints = std::unordered_map<const EntityRegistry*, EntityRegistry::iterator>;
+
 // Where an entity element is read to: its registry entry, made anew so that a later
 // entity of a name replaces an earlier one whole; nullptr for an entity the registries
 // drop (no name, or a type that is none of the three).
-TalvorEntity* entryFor(TalvorEconomy& economy, const char* name, const char* type, const char* govName)
+TalvorEntity* entryFor(TalvorEconomy& economy, PlaceHints& hints, const char* name, const char* type,
+                       const char* govName)
 {
     if (name == nullptr || *name == '\0' || type == nullptr) {
         return nullptr;
@@ -36,11 +44,14 @@ TalvorEntity* entryFor(TalvorEconomy& economy, const char* name, const char* typ
     } else {
         return nullptr;
     }
-    auto [entry, fresh] = registry->try_emplace(name);
-    if (!fresh) {
+    auto [last, first] = hints.try_emplace(registry);
+    const std::size_t count = registry->size();
+    auto entry = registry->try_emplace(first ? registry->end() : std::next(last->second), name);
+    if (registry->size() == count) {
         std::string key = entry->first;
         entry = registry->try_emplace(registry->erase(entry), std::move(key));
     }
+    last->second = entry;
     return &entry->second;
 }
 
@@ -53,11 +64,14 @@ class ModelReading {
 public:
     ModelReading(TalvorEconomy& economy, int64_t structureBudget)
         : economy_(economy), structureBudget_(structureBudget),
-          chooser_([&economy](const char* name, const char* type, const char* govName) {
-              return entryFor(economy, name, type, govName);
+          chooser_([&economy, this](const char* name, const char* type, const char* govName) {
+              return entryFor(economy, hints_, name, type, govName);
           })
     {
     }
+
+    ModelReading(const ModelReading&) = delete;
+    ModelReading& operator=(const ModelReading&) = delete;
 
     // The root element: Settings, whose settings are read. Throws ModelError.
     void begin(const tinyxml2::XMLElement* root)
@@ -108,6 +122,7 @@ public:
 private:
     TalvorEconomy& economy_;
     int64_t structureBudget_;
+    PlaceHints hints_;
     EntityEntryChooser chooser_;
     std::optional<ModelSizeTally> tally_;
     std::optional<ModelError> sizeRefusal_;

@@ -69,6 +69,12 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
         {"<Setting>\n" + counted + broken + "</Setting>", "not well-formed XML (line 6): an end tag does not match the element it closes"},
         {"<Setting>\n" + longNamed + "</Setting>", "line 1: the root element is <Setting>, not <Settings>"},
         {"<Settings DataYears=\"-3\">\n" + longNamed + end, "line 1: \"DataYears\" -3 is outside 0..100000"},
+        // Markup the library splits otherwise than a glance at the tags: a comment whose
+        // end seems to overlap its start runs on to the next "-->", here past <Settings>;
+        // an end tag may carry attributes, and markup within their values.
+        {"<!--->\n" + head + end, "line 5: the root element is <Entity>, not <Settings>"},
+        {"<Settings DataYears=\"2\">\n" + consumer("C1", "<a></a b=\"><x>\">") + consumer(longName) + end,
+         "line 4: <Entity> \"Name\" is 5000 bytes long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 200));
@@ -76,6 +82,26 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
         EXPECT_EQ(outcome.substr(0, c.expected.size()), c.expected) << outcome;
         EXPECT_EQ(outcome.substr(0, outcome.find("):")), readWhole(c.text).substr(0, outcome.find("):")));
     }
+}
+
+// Entries are placed beside the last one of their registry where the names allow; a
+// name met again must still replace its entry whole, whichever entry was placed last.
+TEST(ReadingInParts, aLaterEntityOfANameReplacesTheEarlierWhole)
+{
+    std::string text = "<Settings DataYears=\"2\">\n";
+    int balance = 0;
+    for (const char* name : {"b", "a", "c", "a", "a", "d", "b", "e"}) {
+        text += "<Entity Name=\"" + std::string(name) + "\" GovName=\"G\" Type=\"Consumer\" Balance=\""
+                + std::to_string(++balance) + "\"" + (balance == 1 ? "><Link Name=\"L\"/></Entity>\n" : "/>\n");
+    }
+    text += "</Settings>\n";
+    TalvorEconomy economy;
+    ASSERT_FALSE(loadModelText(text, economy, nullptr));
+    std::string found;
+    for (const auto& [name, entity] : economy.consumers["G"]) {
+        found += name + "=" + std::to_string(static_cast<int>(entity.Balance)) + "," + std::to_string(entity.Links.size()) + " ";
+    }
+    EXPECT_EQ(found, "a=5,0 b=7,0 c=3,0 d=6,0 e=8,0 ");
 }
 
 }  // namespace
