@@ -190,9 +190,10 @@ private:
     {
         if (depth_ == 1 && root_ == Root::Open && named) {
             entity_ = {start, 0, line, 0};
-            entityDepth_ = depth_ + 1;
             if (closed) {
                 endEntity();
+            } else {
+                inEntity_ = true;
             }
         }
         if (depth_ == 0 && root_ == Root::Ahead) {
@@ -205,7 +206,7 @@ private:
 
     void closeElement()
     {
-        if (depth_ == entityDepth_) {
+        if (inEntity_ && depth_ == 2) {
             endEntity();
         }
         --depth_;
@@ -219,7 +220,7 @@ private:
         entity_.size = static_cast<std::size_t>(p_ - begin_) - entity_.offset;
         entity_.lineEnds = line_ - entity_.line;
         shape_.rootEntities.push_back(entity_);
-        entityDepth_ = -1;
+        inEntity_ = false;
     }
 
     std::optional<std::string> startTag()
@@ -319,7 +320,7 @@ private:
     // not be the library's.
     bool doubtful_ = false;
     ModelFileSpan entity_;
-    int64_t entityDepth_ = -1;  // the depth at which the entity being passed ends
+    bool inEntity_ = false;  // within one of the root's Entity children
 };
 
 }  // namespace

@@ -25,8 +25,8 @@ void readModel(const tinyxml2::XMLElement* root, TalvorEconomy& economy,
 // `entities`: the root and the rest of the file parsed as one, then each entity parsed on
 // its own and read, so that the file's whole tree is never built. The same model, or the
 // same refusal, as a parse of the whole text and readModel. Returns false, with `economy`
-// as it was, when only the whole parse can tell: a part does not parse, or is not one
-// element.
+// (as for readModel, holding nothing but settings) as it was, when only the whole parse
+// can tell: a part does not parse or is not one element, or the rest holds an entity.
 bool readModelInParts(std::string_view text, const std::vector<ModelFileSpan>& entities, TalvorEconomy& economy,
                       int64_t structureBudget);
 

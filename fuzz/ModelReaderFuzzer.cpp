@@ -3,18 +3,24 @@
 // audit and the CSV export. A refusal is a normal outcome; anything else that escapes,
 // every sanitizer report, a later run whose export differs from the load's, and a model
 // file written from an accepted model that does not load back to the same export, is a
-// finding.
+// finding. So is a model file that reads otherwise, or is refused otherwise, than its
+// whole tree read at once.
 
 #include "CBrennicDoc.h"
 #include "CsvExport.h"
 #include "ModelError.h"
 #include "ModelFileLoad.h"
+#include "ModelFileScan.h"
 #include "ModelFileWriter.h"
+#include "ModelLoader.h"
 #include "MoneyAudit.h"
+#include "ReaderLimits.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <tinyxml2.h>
 
 namespace {
 
@@ -50,11 +56,68 @@ bool load(const std::string& text, CBrennicDoc& document)
     return true;
 }
 
+// What a read gave: the refusal (a parse's by its line only), or the model's names, links,
+// series and products and which links found their targets.
+std::string outcome(const std::optional<std::string>& refusal, TalvorEconomy& economy)
+{
+    if (refusal) {
+        const std::string parse = "not well-formed XML";
+        if (refusal->rfind(parse, 0) != 0) return *refusal;
+        const std::size_t line = refusal->find("(line ");
+        return "parse " + (line == std::string::npos ? "0" : refusal->substr(line + 6, refusal->find(')', line) - line - 6));
+    }
+    std::string text;
+    auto add = [&](const std::string& gov, const std::string& name, const TalvorEntity& e) {
+        text += gov + "/" + name + ":" + std::to_string(e.Links.size()) + "," + std::to_string(e.Data.Series.size()) + ","
+                + std::to_string(e.Data.Products.size());
+        for (const TalvorEntityLink& link : e.Links) text += link.Target != nullptr ? "+" : "-";
+        text += ";";
+    };
+    for (const auto& [name, e] : economy.governments) add("", name, e);
+    for (auto* registry : {&economy.consumers, &economy.producers})
+        for (const auto& [gov, group] : *registry)
+            for (const auto& [name, e] : group) add(gov, name, e);
+    return text;
+}
+
+std::string readAsOpenDoes(const std::string& text)
+{
+    TalvorEconomy economy;
+    try {
+        return outcome(loadModelText(text, economy, nullptr), economy);
+    } catch (const ModelError& error) {
+        return error.what();
+    }
+}
+
+std::string readWhole(const std::string& text)
+{
+    TalvorEconomy economy;
+    try {
+        ModelFileShape shape;
+        if (auto refusal = scanModelFile(text, shape)) return outcome(refusal, economy);
+        const auto bytes = static_cast<int64_t>(text.size());
+        tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+        if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+            return "parse " + std::to_string(xml.ErrorLineNum() > 0 ? xml.ErrorLineNum() : 0);
+        readModel(xml.RootElement(), economy,
+                  ReaderLimits::MaxLoadBytesPerFileByte * bytes + ReaderLimits::MinLoadBudgetBytes - bytes - shape.parseBytes);
+        resolveModel(economy, nullptr);
+    } catch (const ModelError& error) {
+        return error.what();
+    }
+    return outcome(std::nullopt, economy);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(bytes), size);
+    // Open reads a model's entities one at a time where it can; the file's whole tree must
+    // tell the same.
+    if (readAsOpenDoes(text) != readWhole(text)) __builtin_trap();
+
     CBrennicDoc document;
     if (!load(text, document)) return 0;
     document.runSimulation();

@@ -75,6 +75,8 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
         {"<!--->\n" + head + end, "line 5: the root element is <Entity>, not <Settings>"},
         {"<Settings DataYears=\"2\">\n" + consumer("C1", "<a></a b=\"><x>\">") + consumer(longName) + end,
          "line 4: <Entity> \"Name\" is 5000 bytes long"},
+        // The library stops at an end tag outside every element: nothing after it counts.
+        {"<Settings DataYears=\"2\"/>\n</a>\n</b>\n" + consumer("C1") + end, "loaded 0 consumers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 200));
