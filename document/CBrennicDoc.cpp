@@ -146,8 +146,9 @@ std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
     if (auto refusal = refuseOverModel(path)) {
         return refusal;
     }
-    AtomicFileWriter file(path, csvIsLarge(*this));
-    writeCsv(*this, [&](std::string_view piece) { return file.write(piece); });
+    const bool large = csvIsLarge(*this);
+    AtomicFileWriter file(path, large);
+    writeCsv(*this, [&](std::string_view piece) { return file.write(piece); }, large);
     return file.commit();
 }
 

@@ -167,27 +167,28 @@ auto aside(Work work)
 
 }  // namespace
 
-bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write)
+bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write, bool writeAside)
 {
     std::size_t governments = 0;
     const std::vector<const TalvorEntity*> order = exportOrder(economy, governments);
     std::vector<Column> columns;
     for (std::size_t k = 0; k < order.size(); ++k) addColumns(columns, *order[k], k < governments);
 
-    std::vector<LineText> header(1);
-    for (const TalvorEntity* entity : order) appendHeader(header[0], *entity);
-    header[0].append("\n");
-    if (!write(header[0].view())) return false;
 
     // A wide model's lines are made by two threads at once, each the lines of its own
-    // periods, while a third writes the lines made before: two sets of lines take turns.
-    // The lines are written in period order, as one thread would.
+    // periods; written aside, a third thread writes the lines made before meanwhile, and
+    // two sets of lines take turns. The lines are written in period order either way.
     const bool twoThreads = columns.size() >= 4096 && std::thread::hardware_concurrency() >= 2;
     LineSet sets[2];
     for (LineSet& set : sets) {
         set.first.resize(LinesPerPass);
         set.later.resize(twoThreads ? LinesPerPass : 0);
     }
+    LineText& header = sets[0].first[0];
+    for (const TalvorEntity* entity : order) appendHeader(header, *entity);
+    header.append("\n");
+    if (!write(header.view())) return false;
+    header.clear();
     auto writeLines = [&](std::vector<LineText>& made, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
             made[k].append("\n");
@@ -200,7 +201,8 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
     const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
     std::future<bool> writing;  // of the other set
     std::size_t turn = 0;
-    for (std::size_t first = 0; first < periods; turn ^= 1) {
+    // Written in turn, one set of lines does: its lines stay in the cache from pass to pass.
+    for (std::size_t first = 0; first < periods; turn = writeAside ? turn ^ 1 : 0) {
         LineSet& set = sets[turn];
         set.firstCount = std::min(LinesPerPass, periods - first);
         const std::size_t next = first + set.firstCount;
@@ -210,7 +212,7 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
         writeColumns(set.first, first, set.firstCount, columns);
         if (other.valid()) other.get();
         if (writing.valid() && !writing.get()) return false;
-        if (twoThreads)
+        if (writeAside)
             writing = aside([&writeSet, made = &set] { return writeSet(*made); });
         else if (!writeSet(set))
             return false;

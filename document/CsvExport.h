@@ -19,10 +19,12 @@ std::string buildCsv(const TalvorEconomy& economy);
 void appendCsvField(std::string& out, std::string_view text, char separator = ',');
 
 // The same text in pieces, in order, each given to `write`; stops, returning false, as
-// soon as `write` does. For a wide model `write` is called on a thread of the export's
-// own, while the next lines are made: one piece at a time, in order, and never after
-// writeCsv has returned.
-bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write);
+// soon as `write` does. Written aside, `write` is called on a thread of the export's own
+// while the next lines are made (one piece at a time, in order, never after writeCsv has
+// returned): worth it when `write` mostly waits on a disk, as past the file cache; where
+// it copies into the cache, the third thread only slows the two that make the lines.
+bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write,
+              bool writeAside = false);
 
 // Whether the text is large enough (some hundred megabytes) that it had better go to the
 // disk past the system's file cache: written once, it would only push out what the user

@@ -188,9 +188,12 @@ TEST(CsvLayout, aWideModelsLinesComeInPeriodOrderWithTheirOwnValues)
         line = csv.find('\n', line) + 1;
     }
 
-    // The lines are written on a thread of their own while the next ones are made: a
-    // refused piece stops the export there, whichever pass it falls in, and nothing is
-    // written after it.
+    // Written aside, on a thread of their own while the next lines are made, the lines
+    // are the same; a refused piece stops the export there, whichever pass it falls in,
+    // and nothing is written after it.
+    std::string asideText;
+    EXPECT_TRUE(writeCsv(document, [&](std::string_view piece) { asideText += piece; return true; }, true));
+    EXPECT_EQ(asideText, csv);
     for (const std::size_t refused : {1u, 9u, 20u, 38u}) {
         std::string written;
         std::size_t pieces = 0, afterRefusal = 0;
@@ -199,7 +202,7 @@ TEST(CsvLayout, aWideModelsLinesComeInPeriodOrderWithTheirOwnValues)
             if (++pieces == refused) return false;
             written += piece;
             return true;
-        });
+        }, true);
         EXPECT_FALSE(whole) << refused;
         EXPECT_EQ(afterRefusal, 0u) << refused;
         EXPECT_EQ(written, csv.substr(0, written.size())) << refused;
