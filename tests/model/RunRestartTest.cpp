@@ -227,6 +227,19 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
     expectSeriesHoldWhatARunReadsOut(economy);
 }
 
+// Stops a Calculate at `period` and checks it changed no series: gives their values.
+std::vector<std::vector<double>> valuesAfterACalculateStoppedAt(TalvorEconomy& economy, int32_t period)
+{
+    const std::vector<std::vector<double>> before = documentValues(economy);
+    economy.progress = [period](int32_t reached, int32_t) {
+        if (reached == period) throw RunCancelled(reached);
+    };
+    EXPECT_THROW(economy.runSimulation(), RunCancelled);
+    economy.progress = nullptr;
+    EXPECT_TRUE(sameBits(documentValues(economy), before));
+    return before;
+}
+
 // Rows too wide to be copied out while the periods run are kept whole, and the vectors
 // they go into are made meanwhile: a stopped run changes no series, and the series of a
 // whole one hold what a run of their own reads out, first and again.
@@ -239,13 +252,7 @@ TEST(DocumentRun, aWideModelsSeriesHoldWhatTheRunReadsOut)
     wide.run();
     ASSERT_NO_THROW(wide.entity(0)) << "rows narrow enough to be held a few at a time";
     economy.runSimulation();
-    const std::vector<std::vector<double>> before = documentValues(economy);
-    economy.progress = [](int32_t period, int32_t) {
-        if (period == 2) throw RunCancelled(period);
-    };
-    EXPECT_THROW(economy.runSimulation(), RunCancelled);
-    economy.progress = nullptr;
-    EXPECT_TRUE(sameBits(documentValues(economy), before));
+    const std::vector<std::vector<double>> before = valuesAfterACalculateStoppedAt(economy, 2);
     economy.runSimulation();
     expectSeriesHoldWhatARunReadsOut(economy);
     EXPECT_TRUE(sameBits(documentValues(economy), before));
@@ -258,13 +265,7 @@ TEST(DocumentRun, aStoppedRunChangesNoSeriesAndTheRunsAfterItAreWhole)
     TalvorEconomy economy;
     buildLargeEconomy(economy);
     economy.runSimulation();
-    const std::vector<std::vector<double>> before = documentValues(economy);
-    economy.progress = [](int32_t period, int32_t) {
-        if (period == 20) throw RunCancelled(period);
-    };
-    EXPECT_THROW(economy.runSimulation(), RunCancelled);
-    economy.progress = nullptr;
-    EXPECT_TRUE(sameBits(documentValues(economy), before));
+    const std::vector<std::vector<double>> before = valuesAfterACalculateStoppedAt(economy, 20);
 
     economy.DataYears = 40;
     economy.modelChanged();
