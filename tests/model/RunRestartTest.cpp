@@ -204,6 +204,19 @@ std::vector<std::vector<double>> documentValues(TalvorEconomy& economy)
     return all;
 }
 
+// Stops a Calculate at `period` and checks it changed no series: gives their values.
+std::vector<std::vector<double>> valuesAfterACalculateStoppedAt(TalvorEconomy& economy, int32_t period)
+{
+    const std::vector<std::vector<double>> before = documentValues(economy);
+    economy.progress = [period](int32_t reached, int32_t) {
+        if (reached == period) throw RunCancelled(reached);
+    };
+    EXPECT_THROW(economy.runSimulation(), RunCancelled);
+    economy.progress = nullptr;
+    EXPECT_TRUE(sameBits(documentValues(economy), before));
+    return before;
+}
+
 }  // namespace
 
 TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
@@ -225,19 +238,6 @@ TEST(DocumentRun, aLargeModelsSeriesHoldWhatTheRunReadsOut)
     intoDocument.run();
     intoDocument.writeInto(economy);
     expectSeriesHoldWhatARunReadsOut(economy);
-}
-
-// Stops a Calculate at `period` and checks it changed no series: gives their values.
-std::vector<std::vector<double>> valuesAfterACalculateStoppedAt(TalvorEconomy& economy, int32_t period)
-{
-    const std::vector<std::vector<double>> before = documentValues(economy);
-    economy.progress = [period](int32_t reached, int32_t) {
-        if (reached == period) throw RunCancelled(reached);
-    };
-    EXPECT_THROW(economy.runSimulation(), RunCancelled);
-    economy.progress = nullptr;
-    EXPECT_TRUE(sameBits(documentValues(economy), before));
-    return before;
 }
 
 // Rows too wide to be copied out while the periods run are kept whole, and the vectors
