@@ -79,8 +79,11 @@ TalvorEntity* EntityIndex::consumer(std::string_view govName, std::string_view n
 TalvorEntity* EntityIndex::entity(std::string_view govName, std::string_view name) const
 {
     const Key nameKey = governmentKey(name);
-    if (TalvorEntity* e = government(nameKey)) return e;
-    const Members* found = members(govName, nameKey);
-    if (found == nullptr) return nullptr;
-    return found->producer != nullptr ? found->producer : found->consumer;
+    const Members* found = nullptr;  // one look-up serves the producer and the consumer
+    return linkTarget([&] { return government(nameKey); },
+                      [&] {
+                          found = members(govName, nameKey);
+                          return found != nullptr ? found->producer : nullptr;
+                      },
+                      [&] { return found != nullptr ? found->consumer : nullptr; });
 }

@@ -17,8 +17,7 @@ public:
     TalvorEntity* government(std::string_view name) const;
     TalvorEntity* producer(std::string_view govName, std::string_view name) const;
     TalvorEntity* consumer(std::string_view govName, std::string_view name) const;
-    // What TalvorEconomy::findEntity finds: a government of that name whatever the
-    // government named, else that government's producer, else its consumer.
+    // What a link names, in linkTarget's order, as TalvorEconomy::findEntity finds it.
     TalvorEntity* entity(std::string_view govName, std::string_view name) const;
 
 private:

@@ -39,9 +39,8 @@ TalvorEntity* TalvorEconomy::findConsumer(const std::string& govName, const std:
 
 TalvorEntity* TalvorEconomy::findEntity(const std::string& govName, const std::string& name)
 {
-    if (TalvorEntity* e = findGovernment(name)) return e;
-    if (TalvorEntity* e = findProducer(govName, name)) return e;
-    return findConsumer(govName, name);
+    return linkTarget([&] { return findGovernment(name); }, [&] { return findProducer(govName, name); },
+                      [&] { return findConsumer(govName, name); });
 }
 
 void TalvorEconomy::clearRegistries()

@@ -19,6 +19,17 @@ using GroupedEntityRegistry = std::map<std::string, EntityRegistry>;
 
 // The whole model: settings, the three registries and the results of the last run.
 // The document builds on it; the simulation runs on it.
+// The entity a link names, from ways to find each kind: a government of the name, whatever
+// government the link names; else that government's producer of the name; else its
+// consumer. The registries' look-up and the load's index both go by this order.
+template <class Government, class Producer, class Consumer>
+TalvorEntity* linkTarget(Government government, Producer producer, Consumer consumer)
+{
+    if (TalvorEntity* e = government()) return e;
+    if (TalvorEntity* e = producer()) return e;
+    return consumer();
+}
+
 class TalvorEconomy {
 public:
     TalvorEconomy() = default;
@@ -47,7 +58,7 @@ public:
     TalvorEntity* findProducer(const std::string& govName, const std::string& name);
     const TalvorEntity* findProducer(const std::string& govName, const std::string& name) const;
     TalvorEntity* findConsumer(const std::string& govName, const std::string& name);
-    // A government by name alone first, then a producer, then a consumer.
+    // What a link names (see linkTarget).
     TalvorEntity* findEntity(const std::string& govName, const std::string& name);
     void clearRegistries();
 
