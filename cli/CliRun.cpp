@@ -63,6 +63,16 @@ bool applyStarts(CBrennicDoc& document, const std::vector<StartValue>& starts, s
     return true;
 }
 
+// Nothing but the CSV asked for: it is written straight from the run's rows, and the
+// results never go into the document's series, which nothing else would read.
+bool onlyCsv(const CliOptions& options)
+{
+    const PictureOptions& pictures = options.pictures;
+    return options.csv && !options.save && !options.saveModel && options.calculate == 0 && !options.summary
+           && !options.audit && !options.flows && !options.flowsTable && !pictures.diagram && !pictures.timeGraph
+           && !pictures.chart && options.starts.empty();
+}
+
 }  // namespace
 
 int runCli(const CliOptions& options, std::ostream& out, std::ostream& err)
@@ -89,10 +99,19 @@ int runCli(const CliOptions& options, CBrennicDoc& document, std::ostream& out, 
     }
     document.onNewDocument();
     PrintingObserver observer(err);
-    CBrennicDoc::OpenOutcome outcome = document.open(options.model, &observer);
+    const bool csvOnly = onlyCsv(options);
+    CBrennicDoc::OpenOutcome outcome =
+        document.open(options.model, &observer, csvOnly ? CBrennicDoc::FirstRun::Compiled : CBrennicDoc::FirstRun::Run);
     if (!outcome.ok) {
         err << "brennic-cli: " << outcome.message << '\n';
         return 1;
+    }
+    if (csvOnly) {
+        if (auto failure = document.exportFirstRunCsv(*options.csv)) {
+            err << "brennic-cli: " << *failure << '\n';
+            return 1;
+        }
+        return 0;
     }
     if (!options.starts.empty() && !applyStarts(document, options.starts, err)) {
         return 1;

@@ -6,10 +6,19 @@
 #include "ModelError.h"
 #include "ModelFileLoad.h"
 #include "ModelFileWriter.h"
+#include "ModelRun.h"
 #include "OutputPaths.h"
 #include "SavePicture.h"
 
 namespace {
+
+// A large text goes to the disk past the file cache, written by a thread of its own.
+std::optional<std::string> writeCsvFile(CsvText&& text, const std::string& path)
+{
+    AtomicFileWriter file(path, text.large());
+    text.write([&](std::string_view piece) { return file.write(piece); }, text.large());
+    return file.commit();
+}
 
 // The new model starts from the settings the document holds, since a file may leave
 // "Profit" and "MaxCash" out and those then keep their values.
@@ -55,7 +64,7 @@ bool CBrennicDoc::onNewDocument()
     return true;
 }
 
-CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver* observer, bool firstRun)
+CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver* observer, FirstRun firstRun)
 {
     auto refuse = [&](const std::string& reason) { return OpenOutcome{false, path + ": " + reason}; };
     TalvorEconomy loaded;
@@ -71,10 +80,10 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
             observer->stageStarted(LoadStage::SettingUp);
         }
         // The first run writes every series that a set-up would write.
-        if (firstRun)
-            loaded.prepareRun(loaded.Timescale, loaded.DataYears);
-        else
+        if (firstRun == FirstRun::SetUp)
             loaded.setUpRun(loaded.Timescale, loaded.DataYears);
+        else
+            loaded.prepareRun(loaded.Timescale, loaded.DataYears);
     } catch (const RunCancelled&) {
         return OpenOutcome{false, {}, true};
     } catch (const ModelError& error) {
@@ -88,7 +97,7 @@ CBrennicDoc::OpenOutcome CBrennicDoc::open(const std::string& path, LoadObserver
     bool runFailed = false;
     try {
         ProgressScope scope(loaded, observer);
-        if (firstRun) loaded.runSimulation();
+        if (firstRun == FirstRun::Run) loaded.runSimulation();
     } catch (const RunCancelled&) {
         return OpenOutcome{false, {}, true};
     } catch (const std::exception&) {
@@ -146,10 +155,22 @@ std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
     if (auto refusal = refuseOverModel(path)) {
         return refusal;
     }
-    const bool large = csvIsLarge(*this);
-    AtomicFileWriter file(path, large);
-    writeCsv(*this, [&](std::string_view piece) { return file.write(piece); }, large);
-    return file.commit();
+    return writeCsvFile(CsvText(*this), path);
+}
+
+std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& path)
+{
+    if (auto refusal = refuseOverModel(path)) {
+        return refusal;
+    }
+    std::optional<ModelRun> run;
+    try {
+        run.emplace(compiledModel(), RunOverrides{}, ModelRun::Results::KeptInRows);
+        run->run();
+    } catch (const std::exception&) {
+        return std::string(LoadErrorText);
+    }
+    return writeCsvFile(CsvText(*run), path);
 }
 
 bool CBrennicDoc::calculate()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -55,57 +56,121 @@ private:
     std::size_t used_ = 0;
 };
 
-void appendHeader(LineText& out, const TalvorEntity& entity)
-{
-    out.append(entity.Name);
-    out.append(",");
-    for (const auto& [key, series] : entity.Data.Series) {
-        out.append(series.Name);
-        out.append(",");
-    }
-    out.append(",");
-    for (const TalvorEntityLink& link : entity.Links) {
-        out.append(link.Name);
-        out.append(",");
-    }
-    out.append(",");
-}
-
 // The cells of every period line after its first, entity by entity: each entity's first
 // cell, then its series, an empty cell, its links' flows and an empty cell. Held as one
 // flat list so that a pass over the lines reads it in order, with no look-up per cell.
 struct Column {
     enum Kind : unsigned char { Values, Empty, PeriodNumber, EntityStart };
     Kind kind = Empty;
-    const double* values = nullptr;
+    const double* values = nullptr;  // period k at values[k * stride]
+    std::size_t stride = 1;
     std::size_t held = 0;  // values of the series or flow; periods past them are empty cells
 };
 
-void addColumns(std::vector<Column>& columns, const TalvorEntity& entity, bool government)
-{
-    columns.push_back({government ? Column::PeriodNumber : Column::EntityStart});
-    for (const auto& [key, series] : entity.Data.Series) {
-        columns.push_back({Column::Values, series.Values.data(), series.Values.size()});
+}  // namespace
+
+// The export's header line and columns, whichever holds the values: one place for the
+// blocks' layout. Each entity gives its name, then its series, then its flows.
+class CsvLayout {
+public:
+    explicit CsvLayout(std::size_t periods) : periods_(periods) {}
+
+    void entity(std::string_view name, bool government)
+    {
+        closeBlock();
+        header_.append(name);
+        header_.append(",");
+        columns_.push_back({government ? Column::PeriodNumber : Column::EntityStart});
+        open_ = Open::Series;
     }
-    columns.push_back({Column::Empty});
-    for (const TalvorEntityLink& link : entity.Links) {
-        columns.push_back({Column::Values, link.Flow.Values.data(), link.Flow.Values.size()});
+    void series(std::string_view heading, const double* values, std::size_t stride, std::size_t held)
+    {
+        header_.append(heading);
+        header_.append(",");
+        columns_.push_back({Column::Values, values, stride, held});
     }
-    columns.push_back({Column::Empty});
-}
+    // Ends the entity's series; its flows follow, given as series are.
+    void flows() { endGroup(Open::Flows); }
+
+    // After the last entity: the header line ends.
+    void finish()
+    {
+        closeBlock();
+        header_.append("\n");
+    }
+
+    std::size_t periods() const { return periods_; }
+    const std::vector<Column>& columns() const { return columns_; }
+    std::string_view header() const { return header_.view(); }
+    // Values read from a run that it does not hold as they are read.
+    std::deque<std::vector<double>>& spill() { return spill_; }
+    bool large() const
+    {
+        constexpr std::size_t largeCells = std::size_t{1} << 25;
+        return periods_ > 0 && columns().size() >= largeCells / periods_;
+    }
+
+private:
+    enum class Open { None, Series, Flows };
+    void endGroup(Open next)
+    {
+        header_.append(",");
+        columns_.push_back({Column::Empty});
+        open_ = next;
+    }
+    void closeBlock()
+    {
+        if (open_ == Open::Series) endGroup(Open::Flows);
+        if (open_ == Open::Flows) endGroup(Open::None);
+    }
+
+    std::size_t periods_;
+    LineText header_;
+    std::vector<Column> columns_;
+    Open open_ = Open::None;
+    std::deque<std::vector<double>> spill_;
+};
+
+namespace {
 
 // Export order: governments, then producers, then consumers, each in registry order.
-std::vector<const TalvorEntity*> exportOrder(const TalvorEconomy& economy, std::size_t& governments)
+template <typename F>
+void forEachInExportOrder(const TalvorEconomy& economy, F f)
 {
-    std::vector<const TalvorEntity*> order;
-    for (const auto& [name, government] : economy.governments) order.push_back(&government);
-    governments = order.size();
+    for (const auto& [name, government] : economy.governments) f(government, true);
     for (const auto* group : {&economy.producers, &economy.consumers}) {
         for (const auto& [govName, entities] : *group) {
-            for (const auto& [name, entity] : entities) order.push_back(&entity);
+            for (const auto& [name, entity] : entities) f(entity, false);
         }
     }
-    return order;
+}
+
+std::size_t periodsOf(int32_t count)
+{
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+void layOut(CsvLayout& layout, const TalvorEconomy& economy)
+{
+    forEachInExportOrder(economy, [&](const TalvorEntity& entity, bool government) {
+        layout.entity(entity.Name, government);
+        for (const auto& [key, s] : entity.Data.Series) layout.series(s.Name, s.Values.data(), 1, s.Values.size());
+        layout.flows();
+        for (const TalvorEntityLink& link : entity.Links)
+            layout.series(link.Name, link.Flow.Values.data(), 1, link.Flow.Values.size());
+    });
+}
+
+void layOut(CsvLayout& layout, const ModelRun& run)
+{
+    EntityInPlace entity;
+    for (std::size_t e = 0; e < run.entityCount(); ++e) {
+        run.entityInPlace(e, entity, layout.spill());
+        layout.entity(entity.name, entity.kind == EntityKind::Government);
+        for (const ValuesInPlace& s : entity.series) layout.series(s.label, s.first, s.stride, s.length);
+        layout.flows();
+        for (const ValuesInPlace& f : entity.flows) layout.series(f.label, f.first, f.stride, f.length);
+    }
 }
 
 // Columns ahead of the one being written whose values are asked for early, so that the
@@ -119,7 +184,7 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c + PrefetchDistance < columns.size()) {
             const Column& ahead = columns[c + PrefetchDistance];
-            if (ahead.held > first) __builtin_prefetch(ahead.values + first);
+            if (ahead.held > first) __builtin_prefetch(ahead.values + first * ahead.stride);
         }
         const Column& column = columns[c];
         switch (column.kind) {
@@ -139,7 +204,7 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
         case Column::Values:
             for (std::size_t k = 0; k < count; ++k) {
                 char* p = lines[k].room(MaxValueCell);
-                if (first + k < column.held) p = writeGeneral6(p, column.values[first + k]);
+                if (first + k < column.held) p = writeGeneral6(p, column.values[(first + k) * column.stride]);
                 *p++ = ',';
                 lines[k].advance(p);
             }
@@ -165,16 +230,9 @@ auto aside(Work work)
     }
 }
 
-}  // namespace
-
-bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write, bool writeAside)
+bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_view)>& write, bool writeAside)
 {
-    std::size_t governments = 0;
-    const std::vector<const TalvorEntity*> order = exportOrder(economy, governments);
-    std::vector<Column> columns;
-    for (std::size_t k = 0; k < order.size(); ++k) addColumns(columns, *order[k], k < governments);
-
-
+    const std::vector<Column>& columns = layout.columns();
     // A wide model's lines are made by two threads at once, each the lines of its own
     // periods; written aside, a third thread writes the lines made before meanwhile, and
     // two sets of lines take turns. The lines are written in period order either way.
@@ -184,11 +242,7 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
         set.first.resize(LinesPerPass);
         set.later.resize(twoThreads ? LinesPerPass : 0);
     }
-    LineText& header = sets[0].first[0];
-    for (const TalvorEntity* entity : order) appendHeader(header, *entity);
-    header.append("\n");
-    if (!write(header.view())) return false;
-    header.clear();
+    if (!write(layout.header())) return false;
     auto writeLines = [&](std::vector<LineText>& made, std::size_t count) {
         for (std::size_t k = 0; k < count; ++k) {
             made[k].append("\n");
@@ -198,7 +252,7 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
         return true;
     };
     auto writeSet = [&](LineSet& set) { return writeLines(set.first, set.firstCount) && writeLines(set.later, set.laterCount); };
-    const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
+    const std::size_t periods = layout.periods();
     std::future<bool> writing;  // of the other set
     std::size_t turn = 0;
     // Written in turn, one set of lines does: its lines stay in the cache from pass to pass.
@@ -221,15 +275,35 @@ bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string
     return !writing.valid() || writing.get();
 }
 
-bool csvIsLarge(const TalvorEconomy& economy)
+}  // namespace
+
+CsvText::CsvText(const TalvorEconomy& economy) : layout_(std::make_unique<CsvLayout>(periodsOf(economy.PeriodCount)))
 {
-    constexpr std::size_t largeCells = std::size_t{1} << 25;
-    std::size_t governments = 0;
-    std::size_t cellsPerLine = 0;
-    for (const TalvorEntity* entity : exportOrder(economy, governments))
-        cellsPerLine += 3 + entity->Data.Series.size() + entity->Links.size();
-    const std::size_t periods = economy.PeriodCount > 0 ? static_cast<std::size_t>(economy.PeriodCount) : 0;
-    return periods > 0 && cellsPerLine >= largeCells / periods;
+    layOut(*layout_, economy);
+    layout_->finish();
+}
+
+CsvText::CsvText(const ModelRun& run) : layout_(std::make_unique<CsvLayout>(periodsOf(run.periodCount())))
+{
+    layOut(*layout_, run);
+    layout_->finish();
+}
+
+CsvText::~CsvText() = default;
+
+bool CsvText::large() const
+{
+    return layout_->large();
+}
+
+bool CsvText::write(const std::function<bool(std::string_view)>& write, bool writeAside)
+{
+    return writeLayout(*layout_, write, writeAside);
+}
+
+bool writeCsv(const TalvorEconomy& economy, const std::function<bool(std::string_view)>& write, bool writeAside)
+{
+    return CsvText(economy).write(write, writeAside);
 }
 
 std::string buildCsv(const TalvorEconomy& economy)

@@ -18,7 +18,7 @@ public:
     {
         document_.onNewDocument();
         // Read and set up, not run: the runs are the experiment's, each failing as itself.
-        CBrennicDoc::OpenOutcome outcome = document_.open(path, nullptr, false);
+        CBrennicDoc::OpenOutcome outcome = document_.open(path, nullptr, CBrennicDoc::FirstRun::SetUp);
         if (!outcome.ok) return outcome.message;
         // The document compiled its model as it set it up; the runs share that one.
         compiled_ = document_.compiledModel();

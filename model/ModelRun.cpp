@@ -148,37 +148,91 @@ std::size_t ModelRun::entityCount() const
 
 namespace {
 
-// With no run, the names only.
-EntityResults entityResults(const CompiledTables& t, std::size_t n, const RunState* run, std::size_t index)
+// The series and flows the entity has after a run of n periods, in export order: each
+// series with its final length, each flow n long.
+template <typename Series, typename Flow>
+void forEachResult(const CompiledTables& t, std::size_t n, std::size_t index, Series series, Flow flow)
 {
     const CompiledEntity& e = t.entities.at(index);
-    EntityResults results;
-    results.kind = e.kind;
-    results.government = t.entityInfo[index].government;
-    results.name = t.entityInfo[index].name;
     for (const ResultSeries& s : t.series[index]) {
         bool exists = false;
         const std::size_t length = finalLength(s, n, exists);
-        if (!exists) continue;
-        SeriesResult& r = results.series.emplace_back();
-        r.name = s.name;
-        r.label = s.kindSeries ? std::string_view(s.name) : std::string_view(s.label);
-        if (run == nullptr) continue;
-        r.values.resize(length);
-        finalValues(*run, s, length, r.values.data());
+        if (exists) series(s, s.kindSeries ? std::string_view(s.name) : std::string_view(s.label), length);
     }
-    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
-        SeriesResult& r = results.flows.emplace_back();
-        r.name = t.linkInfo[j].name;
-        r.label = t.linkInfo[j].name;
-        if (run == nullptr) continue;
-        r.values.resize(n);
-        run->readColumn(t.links[j].flowColumn, t.loadedFlows[j], n, r.values.data());
-    }
+    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) flow(j, std::string_view(t.linkInfo[j].name));
+}
+
+// With no run, the names only.
+EntityResults entityResults(const CompiledTables& t, std::size_t n, const RunState* run, std::size_t index)
+{
+    EntityResults results;
+    results.kind = t.entities.at(index).kind;
+    results.government = t.entityInfo[index].government;
+    results.name = t.entityInfo[index].name;
+    forEachResult(
+        t, n, index,
+        [&](const ResultSeries& s, std::string_view label, std::size_t length) {
+            SeriesResult& r = results.series.emplace_back();
+            r.name = s.name;
+            r.label = label;
+            if (run == nullptr) return;
+            r.values.resize(length);
+            finalValues(*run, s, length, r.values.data());
+        },
+        [&](uint32_t j, std::string_view name) {
+            SeriesResult& r = results.flows.emplace_back();
+            r.name = name;
+            r.label = name;
+            if (run == nullptr) return;
+            r.values.resize(n);
+            run->readColumn(t.links[j].flowColumn, t.loadedFlows[j], n, r.values.data());
+        });
     return results;
 }
 
 }  // namespace
+
+void ModelRun::entityInPlace(std::size_t index, EntityInPlace& out, std::deque<std::vector<double>>& spill) const
+{
+    const RunState& run = *state_;
+    if (!run.keepsEveryRow()) throw std::logic_error("a run whose rows went into the document's series keeps no rows to read");
+    const CompiledTables& t = model_->tables();
+    const std::size_t n = static_cast<std::size_t>(run.n);
+    out.kind = t.entities.at(index).kind;
+    out.name = t.entityInfo[index].name;
+    out.series.clear();
+    out.flows.clear();
+    // A column whose rows are all ready is read where it lies.
+    auto inRows = [&](uint32_t column, std::string_view label, std::size_t length) {
+        return ValuesInPlace{label, run.row(0) + column, run.width, length};
+    };
+    auto spilled = [&](std::string_view label, std::vector<double>&& values) {
+        const std::vector<double>& kept = spill.emplace_back(std::move(values));
+        return ValuesInPlace{label, kept.data(), 1, kept.size()};
+    };
+    forEachResult(
+        t, n, index,
+        [&](const ResultSeries& s, std::string_view label, std::size_t length) {
+            if (s.column != NoIndex && length <= run.rowsReady)
+                out.series.push_back(inRows(s.column, label, length));
+            else if (s.column == NoIndex && length <= s.values.size())
+                out.series.push_back({label, s.values.data(), 1, length});
+            else {
+                std::vector<double> values(length);
+                finalValues(run, s, length, values.data());
+                out.series.push_back(spilled(label, std::move(values)));
+            }
+        },
+        [&](uint32_t j, std::string_view name) {
+            if (n <= run.rowsReady) {
+                out.flows.push_back(inRows(t.links[j].flowColumn, name, n));
+                return;
+            }
+            std::vector<double> values(n);
+            run.readColumn(t.links[j].flowColumn, t.loadedFlows[j], n, values.data());
+            out.flows.push_back(spilled(name, std::move(values)));
+        });
+}
 
 EntityResults ModelRun::entity(std::size_t index) const
 {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,23 @@ struct EntityResults {
     std::vector<SeriesResult> flows;
 };
 
+// A series' or flow's values where a run holds them: value k at first[k * stride], for
+// k < length. The run's rows hold period k of a column a row's width after period k-1.
+struct ValuesInPlace {
+    std::string_view label;
+    const double* first = nullptr;
+    std::size_t stride = 1;
+    std::size_t length = 0;
+};
+
+// entity()'s series and flows without copies of their values.
+struct EntityInPlace {
+    EntityKind kind = EntityKind::Producer;
+    std::string_view name;
+    std::vector<ValuesInPlace> series;
+    std::vector<ValuesInPlace> flows;
+};
+
 class ModelRun {
 public:
     // What becomes of the values the periods work out. KeptInRows: the run keeps them all
@@ -99,6 +117,12 @@ public:
     // What entity() gives a run without overrides, without the values (each left empty):
     // which series and flows the entity has, known before any run.
     static EntityResults entityNames(const CompiledModel& model, std::size_t index);
+    // What entity() gives, each series and flow read where this run holds it: in its rows,
+    // or in the compiled model for a series no rule touches. Values the run does not hold
+    // as they are read (a series given past the last period, or rows not yet ready) are
+    // copied into `spill`, which must outlive `out`. `out`'s vectors are reused. Needs a
+    // run that keeps its rows (KeptInRows); the views stay valid until the run changes.
+    void entityInPlace(std::size_t index, EntityInPlace& out, std::deque<std::vector<double>>& spill) const;
     // An entity's index in export order, if the model has it.
     std::optional<std::size_t> findEntity(const EntityName& name) const;
     // One series' values (a link flow when no series has the name); empty when neither.

@@ -1,6 +1,7 @@
 // Every folder under tests/cases is one model with the results it must give: model.xml,
 // expected.csv (the CSV export after the load's run) and, where present, expected-audit
 // ("balanced" or "unbalanced", the money audit's verdict). Adding a case needs no code.
+// Each case's CSV is also written straight from a run's rows, as the command line does.
 
 #include "CBrennicDoc.h"
 #include "CsvExport.h"
@@ -78,6 +79,15 @@ TEST(GoldenCases, everyCaseGivesItsExpectedCsvAfterLoadCalculateAndAudit)
         }
         const std::string audited = buildCsv(document);
         EXPECT_EQ(audited, expected) << "after the audit: " << firstDifference(audited, expected);
+
+        // Written straight from a run's rows, the results never in the series.
+        CBrennicDoc compiled;
+        ASSERT_TRUE(compiled.open((folder / "model.xml").string(), nullptr, CBrennicDoc::FirstRun::Compiled).ok);
+        const fs::path written = fs::path(testing::TempDir()) / ("run-" + folder.filename().string() + ".csv");
+        ASSERT_EQ(compiled.exportFirstRunCsv(written.string()), std::nullopt);
+        const std::string fromRun = readText(written);
+        EXPECT_EQ(fromRun, expected) << "from the run's rows: " << firstDifference(fromRun, expected);
+        fs::remove(written);
     }
 }
 

@@ -180,6 +180,15 @@ TEST(CliOutputs, unresolvedNamesArePrintedOneLineEachAndTheRunGoesOn)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Link Not found!: C1 G1 Shop\nLink Not found!: Bread G1 Baker\n");
     EXPECT_NE(result.out.find("G1 "), std::string::npos);
+
+    // Asked for the CSV alone, the tool writes it straight from its run: the same lines.
+    const std::string csv = scratch() + "/unresolved.csv";
+    Result csvOnly = run({data("unresolved.xml"), "--csv", csv});
+    EXPECT_EQ(csvOnly.status, 0);
+    EXPECT_EQ(csvOnly.err, result.err);
+    const std::string viaDocument = scratch() + "/unresolved-document.csv";
+    ASSERT_EQ(run({data("unresolved.xml"), "--csv", viaDocument, "--calculate", "1"}).status, 0);
+    EXPECT_EQ(readText(csv), readText(viaDocument));
 }
 
 TEST(CliFailures, anOutputOverTheModelOrNamedTwiceIsRefusedBeforeAnythingIsWritten)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -224,6 +225,48 @@ TEST(ModelRun, periodsNotYetRunReadAsTheRunStartsThem)
         }
         EXPECT_TRUE(same(seriesOf(run, {"G", "C"}, "Balance"), seriesOf(fresh, {"G", "C"}, "Balance")));
         run.restart(o);
+    }
+}
+
+// Values read where the run holds them (its rows, the compiled model, or copies of what
+// it does not hold as they are read) are entity()'s, before, during and after the
+// periods, with held inputs and with loaded series longer than the run.
+TEST(ModelRun, valuesReadInPlaceAreTheValuesEntityCopiesOut)
+{
+    auto read = [](const ValuesInPlace& v) {
+        std::vector<double> values;
+        for (std::size_t k = 0; k < v.length; ++k) values.push_back(v.first[k * v.stride]);
+        return values;
+    };
+    auto expectInPlace = [&](const ModelRun& run) {
+        std::deque<std::vector<double>> spill;
+        EntityInPlace inPlace;
+        for (std::size_t e = 0; e < run.entityCount(); ++e) {
+            const EntityResults copied = run.entity(e);
+            run.entityInPlace(e, inPlace, spill);
+            EXPECT_EQ(inPlace.name, copied.name);
+            EXPECT_EQ(inPlace.kind, copied.kind);
+            ASSERT_EQ(inPlace.series.size(), copied.series.size()) << copied.name;
+            for (std::size_t s = 0; s < copied.series.size(); ++s) {
+                EXPECT_EQ(inPlace.series[s].label, copied.series[s].label);
+                EXPECT_TRUE(same(read(inPlace.series[s]), copied.series[s].values)) << copied.name << " " << copied.series[s].name;
+            }
+            ASSERT_EQ(inPlace.flows.size(), copied.flows.size()) << copied.name;
+            for (std::size_t f = 0; f < copied.flows.size(); ++f)
+                EXPECT_TRUE(same(read(inPlace.flows[f]), copied.flows[f].values)) << copied.name << " " << copied.flows[f].name;
+        }
+    };
+    for (double years : {12.0, 2.0}) {
+        SCOPED_TRACE(years);
+        LoadedDenseEconomy loaded(years);
+        RunOverrides o;
+        o.shocks.push_back({{"H", "D"}, "PopulationGrowth", 1, -1, 10});
+        ModelRun run(loaded.economy.compiledModel(), o);
+        expectInPlace(run);
+        run.runNextPeriod();
+        expectInPlace(run);
+        run.run();
+        expectInPlace(run);
     }
 }
 
