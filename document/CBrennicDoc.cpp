@@ -10,6 +10,8 @@
 #include "OutputPaths.h"
 #include "SavePicture.h"
 
+#include <system_error>
+
 namespace {
 
 // A large text goes to the disk past the file cache, written by a thread of its own.
@@ -163,14 +165,35 @@ std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& pat
     if (auto refusal = refuseOverModel(path)) {
         return refusal;
     }
+    // The lines are made as the periods go on, each from rows the run then writes over:
+    // a large model's run holds a few rows rather than all of them.
     std::optional<ModelRun> run;
+    std::optional<CsvText> text;
     try {
-        run.emplace(compiledModel(), RunOverrides{}, ModelRun::Results::KeptInRows);
-        run->run();
+        run.emplace(compiledModel(), RunOverrides{}, ModelRun::Results::ReadAsItGoes);
+        text.emplace(*run);
+        try {
+            run->runAside();
+        } catch (const std::system_error&) {
+            // No thread to be had: the run first, then its lines.
+            text.reset();
+            run.emplace(compiledModel());
+            run->run();
+            text.emplace(*run);
+        }
     } catch (const std::exception&) {
         return std::string(LoadErrorText);
     }
-    return writeCsvFile(CsvText(*run), path);
+    AtomicFileWriter file(path, text->large());
+    try {
+        // A write that fails leaves the run waiting for its reader: dropped, it stops.
+        if (text->write([&](std::string_view piece) { return file.write(piece); }, text->large())
+            && run->results() == ModelRun::Results::ReadAsItGoes)
+            run->endAside();
+    } catch (const std::exception&) {
+        return std::string(LoadErrorText);  // dropped uncommitted, the writer leaves no file
+    }
+    return file.commit();
 }
 
 bool CBrennicDoc::calculate()

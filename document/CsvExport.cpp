@@ -62,9 +62,7 @@ private:
 struct Column {
     enum Kind : unsigned char { Values, Empty, PeriodNumber, EntityStart };
     Kind kind = Empty;
-    const double* values = nullptr;  // period k at values[k * stride]
-    std::size_t stride = 1;
-    std::size_t held = 0;  // values of the series or flow; periods past them are empty cells
+    ValuesInPlace values;  // periods past its length are empty cells
 };
 
 }  // namespace
@@ -83,11 +81,11 @@ public:
         columns_.push_back({government ? Column::PeriodNumber : Column::EntityStart});
         open_ = Open::Series;
     }
-    void series(std::string_view heading, const double* values, std::size_t stride, std::size_t held)
+    void series(const ValuesInPlace& values)
     {
-        header_.append(heading);
+        header_.append(values.label);
         header_.append(",");
-        columns_.push_back({Column::Values, values, stride, held});
+        columns_.push_back({Column::Values, values});
     }
     // Ends the entity's series; its flows follow, given as series are.
     void flows() { endGroup(Open::Flows); }
@@ -102,8 +100,11 @@ public:
     std::size_t periods() const { return periods_; }
     const std::vector<Column>& columns() const { return columns_; }
     std::string_view header() const { return header_.view(); }
-    // Values read from a run that it does not hold as they are read.
+    // What a run gives past its rows, as the export reads it.
     std::deque<std::vector<double>>& spill() { return spill_; }
+    // A run whose periods go on as its rows are read: lines wait for their rows to be
+    // final, and the run may write over rows whose lines are made.
+    ModelRun* asItGoes = nullptr;
     bool large() const
     {
         constexpr std::size_t largeCells = std::size_t{1} << 25;
@@ -154,10 +155,12 @@ void layOut(CsvLayout& layout, const TalvorEconomy& economy)
 {
     forEachInExportOrder(economy, [&](const TalvorEntity& entity, bool government) {
         layout.entity(entity.Name, government);
-        for (const auto& [key, s] : entity.Data.Series) layout.series(s.Name, s.Values.data(), 1, s.Values.size());
+        auto inVector = [](std::string_view heading, const std::vector<double>& values) {
+            return ValuesInPlace{heading, values.data(), 1, SIZE_MAX, values.size(), nullptr, values.size()};
+        };
+        for (const auto& [key, s] : entity.Data.Series) layout.series(inVector(s.Name, s.Values));
         layout.flows();
-        for (const TalvorEntityLink& link : entity.Links)
-            layout.series(link.Name, link.Flow.Values.data(), 1, link.Flow.Values.size());
+        for (const TalvorEntityLink& link : entity.Links) layout.series(inVector(link.Name, link.Flow.Values));
     });
 }
 
@@ -167,9 +170,9 @@ void layOut(CsvLayout& layout, const ModelRun& run)
     for (std::size_t e = 0; e < run.entityCount(); ++e) {
         run.entityInPlace(e, entity, layout.spill());
         layout.entity(entity.name, entity.kind == EntityKind::Government);
-        for (const ValuesInPlace& s : entity.series) layout.series(s.label, s.first, s.stride, s.length);
+        for (const ValuesInPlace& s : entity.series) layout.series(s);
         layout.flows();
-        for (const ValuesInPlace& f : entity.flows) layout.series(f.label, f.first, f.stride, f.length);
+        for (const ValuesInPlace& f : entity.flows) layout.series(f);
     }
 }
 
@@ -184,7 +187,7 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c + PrefetchDistance < columns.size()) {
             const Column& ahead = columns[c + PrefetchDistance];
-            if (ahead.held > first) __builtin_prefetch(ahead.values + first * ahead.stride);
+            if (ahead.values.length > first) __builtin_prefetch(ahead.values.at(first));
         }
         const Column& column = columns[c];
         switch (column.kind) {
@@ -204,7 +207,7 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
         case Column::Values:
             for (std::size_t k = 0; k < count; ++k) {
                 char* p = lines[k].room(MaxValueCell);
-                if (first + k < column.held) p = writeGeneral6(p, column.values[(first + k) * column.stride]);
+                if (first + k < column.values.length) p = writeGeneral6(p, column.values[first + k]);
                 *p++ = ',';
                 lines[k].advance(p);
             }
@@ -261,16 +264,19 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
         set.firstCount = std::min(LinesPerPass, periods - first);
         const std::size_t next = first + set.firstCount;
         set.laterCount = twoThreads ? std::min(LinesPerPass, periods - next) : 0;
+        const std::size_t end = next + set.laterCount;
+        if (layout.asItGoes) layout.asItGoes->awaitRows(end);
         std::future<void> other;
         if (set.laterCount > 0) other = aside([&] { writeColumns(set.later, next, set.laterCount, columns); });
         writeColumns(set.first, first, set.firstCount, columns);
         if (other.valid()) other.get();
+        if (layout.asItGoes) layout.asItGoes->doneWithRows(end);
         if (writing.valid() && !writing.get()) return false;
         if (writeAside)
             writing = aside([&writeSet, made = &set] { return writeSet(*made); });
         else if (!writeSet(set))
             return false;
-        first = next + set.laterCount;
+        first = end;
     }
     return !writing.valid() || writing.get();
 }
@@ -283,10 +289,11 @@ CsvText::CsvText(const TalvorEconomy& economy) : layout_(std::make_unique<CsvLay
     layout_->finish();
 }
 
-CsvText::CsvText(const ModelRun& run) : layout_(std::make_unique<CsvLayout>(periodsOf(run.periodCount())))
+CsvText::CsvText(ModelRun& run) : layout_(std::make_unique<CsvLayout>(periodsOf(run.periodCount())))
 {
     layOut(*layout_, run);
     layout_->finish();
+    if (run.results() == ModelRun::Results::ReadAsItGoes) layout_->asItGoes = &run;
 }
 
 CsvText::~CsvText() = default;

@@ -26,9 +26,11 @@ class CsvLayout;
 class CsvText {
 public:
     explicit CsvText(const TalvorEconomy& economy);
-    // A run that keeps its rows, read where its values lie: the text that the economy the
-    // run's model was compiled from gives once the run's results are in it.
-    explicit CsvText(const ModelRun& run);
+    // A run read where its values lie: the text that the economy the run's model was
+    // compiled from gives once the run's results are in it. A finished run that keeps its
+    // rows, or a ReadAsItGoes run, whose lines are made as its rows become final while it
+    // runs aside (runAside before write; endAside after).
+    explicit CsvText(ModelRun& run);
     ~CsvText();
     CsvText(const CsvText&) = delete;
     CsvText& operator=(const CsvText&) = delete;

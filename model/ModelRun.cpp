@@ -5,8 +5,117 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+
+#include <pthread.h>
+
+namespace {
+
+// Period i after the last that ran, on row i made ready: by `other` where it makes the
+// rows, otherwise here. False when every period has run.
+template <typename Rows>
+bool nextPeriod(RunState& run, Rows* other)
+{
+    if (run.periodsRun + 1 >= run.n) return false;
+    const int32_t i = run.periodsRun + 1;
+    if (other)
+        other->awaitRow(i);
+    else
+        makeRowReady(run, static_cast<std::size_t>(i));
+    simulatePeriod(run, static_cast<uint32_t>(i));
+    run.periodsRun = i;
+    if (other) other->periodRan(i);
+    return true;
+}
+
+}  // namespace
+
+// The periods of a ReadAsItGoes run on a thread of their own, and what they and the
+// reader tell each other: the rows final, and the rows the reader is done with.
+class ModelRun::Aside {
+public:
+    explicit Aside(RunState& run) : run_(run), held_(run.keepsEveryRow() ? SIZE_MAX : run.rowMask + 1)
+    {
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "brennic-periods");  // for profilers and debuggers
+            try {
+                while (nextPeriod(run_, this)) {
+                }
+                run_.finished = true;
+                finalRows_.store(static_cast<std::size_t>(run_.n), std::memory_order_release);
+            } catch (const Stopped&) {
+                return;
+            } catch (...) {
+                failure_ = std::current_exception();
+                finalRows_.store(failed, std::memory_order_release);
+            }
+            finalRows_.notify_all();
+        });
+    }
+    ~Aside()
+    {
+        stop_ = true;
+        doneRows_.store(SIZE_MAX);
+        doneRows_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    Aside(const Aside&) = delete;
+    Aside& operator=(const Aside&) = delete;
+
+    // Period i's row lies where row i - held lay: the reader must be done with that one.
+    void awaitRow(int32_t period)
+    {
+        const std::size_t row = static_cast<std::size_t>(period);
+        if (held_ != SIZE_MAX && row >= held_) {
+            for (std::size_t done = doneRows_.load(std::memory_order_acquire); done <= row - held_;
+                 done = doneRows_.load(std::memory_order_acquire))
+                doneRows_.wait(done, std::memory_order_acquire);
+        }
+        if (stop_) throw Stopped{};
+        makeRowReady(run_, row);
+    }
+    // Period i writes rows i-1 and i: those before i are final.
+    void periodRan(int32_t period)
+    {
+        finalRows_.store(static_cast<std::size_t>(period), std::memory_order_release);
+        finalRows_.notify_all();
+    }
+
+    void awaitRows(std::size_t rows)
+    {
+        std::size_t final = finalRows_.load(std::memory_order_acquire);
+        for (; final < rows; final = finalRows_.load(std::memory_order_acquire))
+            finalRows_.wait(final, std::memory_order_acquire);
+        if (final == failed) end();
+    }
+    void doneWithRows(std::size_t rows)
+    {
+        doneRows_.store(rows, std::memory_order_release);
+        doneRows_.notify_all();
+    }
+    // Throws what the periods threw.
+    void end()
+    {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    struct Stopped {};
+    static constexpr std::size_t failed = SIZE_MAX;
+
+    RunState& run_;
+    const std::size_t held_;
+    std::atomic<std::size_t> finalRows_{0};
+    std::atomic<std::size_t> doneRows_{0};
+    std::atomic<bool> stop_{false};
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 RunCancelled::RunCancelled(int32_t last)
     : std::runtime_error("the run was stopped after period " + std::to_string(last)), period(last)
@@ -29,6 +138,7 @@ void ModelRun::restart(RunOverrides overrides)
 void ModelRun::restart(std::shared_ptr<const CompiledModel> model, RunOverrides overrides)
 {
     if (auto refused = checkOverrides(*model, overrides)) throw RunOverridesRefused(*refused);
+    aside_.reset();
     auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory), rowsHeld(model->tables()));
     // Another model may come to lie where this one lay: what the copies knew of it goes.
     if (model != model_) copies_->layoutOf = nullptr;
@@ -45,7 +155,19 @@ std::size_t ModelRun::memoryBytes() const
 
 ModelRun::~ModelRun() = default;
 ModelRun::ModelRun(ModelRun&&) noexcept = default;
-ModelRun& ModelRun::operator=(ModelRun&&) noexcept = default;
+
+ModelRun& ModelRun::operator=(ModelRun&& other) noexcept
+{
+    if (this != &other) {
+        aside_.reset();  // its periods run on the state about to go
+        results_ = other.results_;
+        model_ = std::move(other.model_);
+        state_ = std::move(other.state_);
+        copies_ = std::move(other.copies_);
+        aside_ = std::move(other.aside_);
+    }
+    return *this;
+}
 
 bool ModelRun::copiedAsItGoes(const CompiledTables& t) const
 {
@@ -54,11 +176,39 @@ bool ModelRun::copiedAsItGoes(const CompiledTables& t) const
 
 std::size_t ModelRun::rowsHeld(const CompiledTables& t) const
 {
+    if (results_ == Results::ReadAsItGoes) return RowsHeldWhileRead;
     return copiedAsItGoes(t) ? RowsHeldWhileCopied : 0;
+}
+
+void ModelRun::runAside()
+{
+    if (results_ != Results::ReadAsItGoes) throw std::logic_error("only a run read as it goes runs aside");
+    if (aside_) throw std::logic_error("the run is already running aside");
+    if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n) state_->memory.fillAhead();
+    aside_ = std::make_unique<Aside>(*state_);
+}
+
+void ModelRun::awaitRows(std::size_t rows)
+{
+    if (!aside_) throw std::logic_error("the run is not running aside");
+    aside_->awaitRows(rows);
+}
+
+void ModelRun::doneWithRows(std::size_t rows)
+{
+    if (!aside_) throw std::logic_error("the run is not running aside");
+    aside_->doneWithRows(rows);
+}
+
+void ModelRun::endAside()
+{
+    if (!aside_) throw std::logic_error("the run is not running aside");
+    aside_->end();
 }
 
 void ModelRun::run(const RunProgress& progress)
 {
+    if (results_ == Results::ReadAsItGoes) throw std::logic_error("a run read as it goes runs aside");
     if (state_->finished) return;
     std::optional<RowsReadyAheadCopiedBehind> other;
     std::future<void> planning;
@@ -72,7 +222,7 @@ void ModelRun::run(const RunProgress& progress)
         if (results_ == Results::IntoDocument && state_->periodsRun == 0 && worthTwoThreads(model_->tables()))
             planning = planCopiesMeanwhile(*state_, *copies_);
     }
-    while (nextPeriod(other ? &*other : nullptr)) {
+    while (nextPeriod(*state_, other ? &*other : nullptr)) {
         if (progress && !progress(state_->periodsRun, state_->n)) throw RunCancelled(state_->periodsRun);
     }
     if (other) other->finish();
@@ -82,24 +232,11 @@ void ModelRun::run(const RunProgress& progress)
 
 bool ModelRun::runNextPeriod()
 {
+    if (results_ == Results::ReadAsItGoes) throw std::logic_error("a run read as it goes runs aside");
     // Its rows are copied out by the thread that run() starts, and held only a few at a time.
     if (copiedAsItGoes(model_->tables()) && state_->periodsRun + 1 < state_->n)
         throw std::logic_error("a large run for the document runs whole, through run()");
-    return nextPeriod(nullptr);
-}
-
-bool ModelRun::nextPeriod(RowsReadyAheadCopiedBehind* other)
-{
-    if (state_->periodsRun + 1 >= state_->n) return false;
-    const int32_t i = state_->periodsRun + 1;
-    if (other)
-        other->awaitRow(i);
-    else
-        makeRowReady(*state_, static_cast<std::size_t>(i));
-    simulatePeriod(*state_, static_cast<uint32_t>(i));
-    state_->periodsRun = i;
-    if (other) other->periodRan(i);
-    return true;
+    return nextPeriod<RowsReadyAheadCopiedBehind>(*state_, nullptr);
 }
 
 void ModelRun::finish()
@@ -194,43 +331,37 @@ EntityResults entityResults(const CompiledTables& t, std::size_t n, const RunSta
 
 void ModelRun::entityInPlace(std::size_t index, EntityInPlace& out, std::deque<std::vector<double>>& spill) const
 {
+    if (results_ == Results::IntoDocument) throw std::logic_error("a run for the document keeps no rows to read");
     const RunState& run = *state_;
-    if (!run.keepsEveryRow()) throw std::logic_error("a run whose rows went into the document's series keeps no rows to read");
     const CompiledTables& t = model_->tables();
     const std::size_t n = static_cast<std::size_t>(run.n);
     out.kind = t.entities.at(index).kind;
     out.name = t.entityInfo[index].name;
     out.series.clear();
     out.flows.clear();
-    // A column whose rows are all ready is read where it lies.
-    auto inRows = [&](uint32_t column, std::string_view label, std::size_t length) {
-        return ValuesInPlace{label, run.row(0) + column, run.width, length};
-    };
-    auto spilled = [&](std::string_view label, std::vector<double>&& values) {
-        const std::vector<double>& kept = spill.emplace_back(std::move(values));
-        return ValuesInPlace{label, kept.data(), 1, kept.size()};
+    // What a series holds from `from` on, of what it is given and then zeros.
+    auto given = [&](const std::vector<double>& values, std::size_t from, std::size_t length) -> const double* {
+        if (from >= length || length <= values.size()) return values.data();
+        std::vector<double>& padded = spill.emplace_back(length, 0.0);
+        std::copy(values.begin(), values.end(), padded.begin());
+        return padded.data();
     };
     forEachResult(
         t, n, index,
         [&](const ResultSeries& s, std::string_view label, std::size_t length) {
-            if (s.column != NoIndex && length <= run.rowsReady)
-                out.series.push_back(inRows(s.column, label, length));
-            else if (s.column == NoIndex && length <= s.values.size())
-                out.series.push_back({label, s.values.data(), 1, length});
-            else {
-                std::vector<double> values(length);
-                finalValues(run, s, length, values.data());
-                out.series.push_back(spilled(label, std::move(values)));
+            ValuesInPlace v{label};
+            v.length = length;
+            if (s.column != NoIndex) {
+                v.first = run.values + s.column;
+                v.stride = run.width;
+                v.mask = run.rowMask;
+                v.inRows = std::min(length, n);
             }
+            v.after = given(s.values, v.inRows, length);
+            out.series.push_back(v);
         },
         [&](uint32_t j, std::string_view name) {
-            if (n <= run.rowsReady) {
-                out.flows.push_back(inRows(t.links[j].flowColumn, name, n));
-                return;
-            }
-            std::vector<double> values(n);
-            run.readColumn(t.links[j].flowColumn, t.loadedFlows[j], n, values.data());
-            out.flows.push_back(spilled(name, std::move(values)));
+            out.flows.push_back({name, run.values + t.links[j].flowColumn, run.width, run.rowMask, n, nullptr, n});
         });
 }
 

@@ -57,13 +57,21 @@ struct EntityResults {
     std::vector<SeriesResult> flows;
 };
 
-// A series' or flow's values where a run holds them: value k at first[k * stride], for
-// k < length. The run's rows hold period k of a column a row's width after period k-1.
+// A series' or flow's values where a run holds them: value k at first[(k & mask) * stride]
+// for k < inRows, then at after[k] for k < length. A run's rows hold period k of a column
+// a row's width after period k-1, in a ring of rows (mask) for a run that holds only its
+// last ones; `after` holds what a series is given past the run's last period.
 struct ValuesInPlace {
     std::string_view label;
     const double* first = nullptr;
     std::size_t stride = 1;
+    std::size_t mask = SIZE_MAX;
+    std::size_t inRows = 0;
+    const double* after = nullptr;
     std::size_t length = 0;
+
+    const double* at(std::size_t k) const { return k < inRows ? first + (k & mask) * stride : after + k; }
+    double operator[](std::size_t k) const { return *at(k); }
 };
 
 // entity()'s series and flows without copies of their values.
@@ -79,8 +87,11 @@ public:
     // What becomes of the values the periods work out. KeptInRows: the run keeps them all
     // for reading (entity(), series()). IntoDocument: only writeInto reads them; a large
     // model's run copies its series out on another thread as it goes, holding only its
-    // last rows, and cannot be read otherwise.
-    enum class Results { KeptInRows, IntoDocument };
+    // last rows, and cannot be read otherwise. ReadAsItGoes: the caller reads the rows in
+    // place (entityInPlace) as they become final, while the periods go on on a thread of
+    // their own (runAside); a run longer than RowsHeldWhileRead holds only its last rows.
+    enum class Results { KeptInRows, IntoDocument, ReadAsItGoes };
+    static constexpr std::size_t RowsHeldWhileRead = 32;
 
     // Throws RunOverridesRefused with checkOverrides' message for overrides it cannot take.
     explicit ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides = {},
@@ -98,8 +109,24 @@ public:
     // The bytes of the rows and results this run holds, which a restart can take over.
     std::size_t memoryBytes() const;
 
-    // Runs periods 1 to N-1 and the scaling; a run runs once.
+    Results results() const { return results_; }
+
+    // Runs periods 1 to N-1 and the scaling; a run runs once. A ReadAsItGoes run refuses
+    // (std::logic_error): it runs aside.
     void run(const RunProgress& progress = {});
+
+    // A ReadAsItGoes run's periods, on a thread of their own; no scaling, since the rows
+    // it reads are gone by the end. The reader says which rows it is done with: a period
+    // waits for the row it would write over.
+    void runAside();
+    // Returns once rows 0 to rows-1 are final (no period left writes them); throws what
+    // the run threw.
+    void awaitRows(std::size_t rows);
+    // The reader is done with rows 0 to rows-1: the run may write over them.
+    void doneWithRows(std::size_t rows);
+    // Waits for the last period; throws what the run threw. Destroying the run instead
+    // stops its periods where they are.
+    void endAside();
     // One period more (the next one); false when every period has run. run() is these
     // and the scaling. A large IntoDocument run refuses (std::logic_error): it runs whole.
     bool runNextPeriod();
@@ -118,10 +145,10 @@ public:
     // which series and flows the entity has, known before any run.
     static EntityResults entityNames(const CompiledModel& model, std::size_t index);
     // What entity() gives, each series and flow read where this run holds it: in its rows,
-    // or in the compiled model for a series no rule touches. Values the run does not hold
-    // as they are read (a series given past the last period, or rows not yet ready) are
-    // copied into `spill`, which must outlive `out`. `out`'s vectors are reused. Needs a
-    // run that keeps its rows (KeptInRows); the views stay valid until the run changes.
+    // read once they are final, or in the compiled model for a series no rule touches.
+    // What a series is given past the run, and zeros it is padded with, are copied into
+    // `spill`, which must outlive `out`; `out`'s vectors are reused. Not for an
+    // IntoDocument run; the views stay valid until the run changes.
     void entityInPlace(std::size_t index, EntityInPlace& out, std::deque<std::vector<double>>& spill) const;
     // An entity's index in export order, if the model has it.
     std::optional<std::size_t> findEntity(const EntityName& name) const;
@@ -139,7 +166,8 @@ public:
     void writeInto(TalvorEconomy& economy);
 
 private:
-    bool nextPeriod(RowsReadyAheadCopiedBehind* other);
+    class Aside;
+
     bool copiedAsItGoes(const CompiledTables& t) const;
     std::size_t rowsHeld(const CompiledTables& t) const;
 
@@ -147,4 +175,5 @@ private:
     std::shared_ptr<const CompiledModel> model_;
     std::unique_ptr<RunState> state_;
     std::unique_ptr<ResultCopies> copies_;
+    std::unique_ptr<Aside> aside_;  // last: stopped before the state it runs on goes
 };

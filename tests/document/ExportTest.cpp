@@ -208,6 +208,33 @@ TEST(CsvLayout, aWideModelsLinesComeInPeriodOrderWithTheirOwnValues)
         EXPECT_EQ(written, csv.substr(0, written.size())) << refused;
         EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), static_cast<std::ptrdiff_t>(refused - 1)) << refused;
     }
+
+    // Made from a run as its periods go on, from a ring of rows shorter than the run, the
+    // lines are the same. Refused partway, the export stops, and the run, left waiting for
+    // rows to be read, stops as it is dropped.
+    CBrennicDoc compiled;
+    ASSERT_TRUE(compiled.open(model, nullptr, CBrennicDoc::FirstRun::Compiled).ok);
+    for (const std::size_t refused : {0u, 1u, 30u}) {
+        ModelRun run(compiled.compiledModel(), {}, ModelRun::Results::ReadAsItGoes);
+        ASSERT_GT(static_cast<std::size_t>(run.periodCount()), ModelRun::RowsHeldWhileRead);
+        CsvText text(run);
+        run.runAside();
+        std::string written;
+        std::size_t pieces = 0;
+        const bool whole = text.write([&](std::string_view piece) {
+            if (++pieces == refused) return false;
+            written += piece;
+            return true;
+        }, refused == 30);
+        EXPECT_EQ(whole, refused == 0) << refused;
+        if (whole) {
+            run.endAside();
+            EXPECT_EQ(written, csv);
+        }
+    }
+    const std::string fromRun = doctest::scratchDirectory("wide") + "/from-run.csv";
+    ASSERT_EQ(compiled.exportFirstRunCsv(fromRun), std::nullopt);
+    EXPECT_EQ(doctest::readText(fromRun), csv);
 }
 
 // Formats a locale with a decimal comma into a scratch directory when the system has none.

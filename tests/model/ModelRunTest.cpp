@@ -228,45 +228,73 @@ TEST(ModelRun, periodsNotYetRunReadAsTheRunStartsThem)
     }
 }
 
-// Values read where the run holds them (its rows, the compiled model, or copies of what
-// it does not hold as they are read) are entity()'s, before, during and after the
-// periods, with held inputs and with loaded series longer than the run.
+// Values read where a run holds them are entity()'s: in its rows once final, in a ring of
+// rows for a run read as it goes, with held inputs, and past the run for loaded series
+// longer than it. A reader that stops early leaves no run behind.
 TEST(ModelRun, valuesReadInPlaceAreTheValuesEntityCopiesOut)
 {
-    auto read = [](const ValuesInPlace& v) {
-        std::vector<double> values;
-        for (std::size_t k = 0; k < v.length; ++k) values.push_back(v.first[k * v.stride]);
-        return values;
-    };
-    auto expectInPlace = [&](const ModelRun& run) {
-        std::deque<std::vector<double>> spill;
-        EntityInPlace inPlace;
+    // Every entity's series, then flows, each period's value as it is read.
+    using Values = std::vector<std::vector<double>>;
+    auto copiedOut = [](const ModelRun& run) {
+        Values all;
         for (std::size_t e = 0; e < run.entityCount(); ++e) {
-            const EntityResults copied = run.entity(e);
-            run.entityInPlace(e, inPlace, spill);
-            EXPECT_EQ(inPlace.name, copied.name);
-            EXPECT_EQ(inPlace.kind, copied.kind);
-            ASSERT_EQ(inPlace.series.size(), copied.series.size()) << copied.name;
-            for (std::size_t s = 0; s < copied.series.size(); ++s) {
-                EXPECT_EQ(inPlace.series[s].label, copied.series[s].label);
-                EXPECT_TRUE(same(read(inPlace.series[s]), copied.series[s].values)) << copied.name << " " << copied.series[s].name;
-            }
-            ASSERT_EQ(inPlace.flows.size(), copied.flows.size()) << copied.name;
-            for (std::size_t f = 0; f < copied.flows.size(); ++f)
-                EXPECT_TRUE(same(read(inPlace.flows[f]), copied.flows[f].values)) << copied.name << " " << copied.flows[f].name;
+            const EntityResults r = run.entity(e);
+            for (const auto* list : {&r.series, &r.flows})
+                for (const SeriesResult& s : *list) all.push_back(s.values);
         }
+        return all;
     };
-    for (double years : {12.0, 2.0}) {
+    // Rows up to `end` read through the views, as far as each holds them.
+    auto readRows = [](const std::vector<ValuesInPlace>& views, std::size_t from, std::size_t end, Values& into) {
+        into.resize(views.size());
+        for (std::size_t v = 0; v < views.size(); ++v)
+            for (std::size_t k = from; k < std::min(end, views[v].length); ++k) into[v].push_back(views[v][k]);
+    };
+    auto viewsOf = [](const ModelRun& run, std::deque<std::vector<double>>& spill) {
+        std::vector<ValuesInPlace> views;
+        EntityInPlace entity;
+        for (std::size_t e = 0; e < run.entityCount(); ++e) {
+            run.entityInPlace(e, entity, spill);
+            views.insert(views.end(), entity.series.begin(), entity.series.end());
+            views.insert(views.end(), entity.flows.begin(), entity.flows.end());
+        }
+        return views;
+    };
+    RunOverrides o;
+    o.shocks.push_back({{"H", "D"}, "PopulationGrowth", 1, -1, 10});
+    o.shocks.push_back({{"G", "C"}, "TaxRate", 30, 36, 0.5});
+    for (double years : {2.0, 12.0, 3 * ModelRun::RowsHeldWhileRead + 3.0}) {
         SCOPED_TRACE(years);
         LoadedDenseEconomy loaded(years);
-        RunOverrides o;
-        o.shocks.push_back({{"H", "D"}, "PopulationGrowth", 1, -1, 10});
-        ModelRun run(loaded.economy.compiledModel(), o);
-        expectInPlace(run);
-        run.runNextPeriod();
-        expectInPlace(run);
-        run.run();
-        expectInPlace(run);
+        ModelRun kept(loaded.economy.compiledModel(), o);
+        kept.run();
+        const Values expected = copiedOut(kept);
+        std::deque<std::vector<double>> spill;
+        Values got;
+        readRows(viewsOf(kept, spill), 0, SIZE_MAX, got);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t v = 0; v < got.size(); ++v) EXPECT_TRUE(same(got[v], expected[v])) << "kept, view " << v;
+
+        ModelRun asItGoes(loaded.economy.compiledModel(), o, ModelRun::Results::ReadAsItGoes);
+        const std::vector<ValuesInPlace> views = viewsOf(asItGoes, spill);
+        asItGoes.runAside();
+        Values read;
+        const std::size_t n = static_cast<std::size_t>(asItGoes.periodCount());
+        for (std::size_t from = 0; from < n; from += 5) {
+            const std::size_t end = std::min(n, from + 5);
+            asItGoes.awaitRows(end);
+            readRows(views, from, end, read);
+            asItGoes.doneWithRows(end);
+        }
+        readRows(views, n, SIZE_MAX, read);  // given past the run
+        asItGoes.endAside();
+        ASSERT_EQ(read.size(), expected.size());
+        for (std::size_t v = 0; v < read.size(); ++v) EXPECT_TRUE(same(read[v], expected[v])) << "as it goes, view " << v;
+        EXPECT_THROW(asItGoes.run(), std::logic_error);
+
+        ModelRun leftEarly(loaded.economy.compiledModel(), o, ModelRun::Results::ReadAsItGoes);
+        leftEarly.runAside();
+        leftEarly.awaitRows(2);
     }
 }
 
