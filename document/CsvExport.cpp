@@ -60,9 +60,21 @@ private:
 // cell, then its series, an empty cell, its links' flows and an empty cell. Held as one
 // flat list so that a pass over the lines reads it in order, with no look-up per cell.
 struct Column {
-    enum Kind : unsigned char { Values, Empty, PeriodNumber, EntityStart };
+    // InVector: period k at values[k]. InRows: period k in the run's rows, at values[offset
+    // of row k], then at after[k] from inRows on. Periods from `held` on are empty cells.
+    enum Kind : unsigned char { InVector, InRows, Empty, PeriodNumber, EntityStart };
     Kind kind = Empty;
-    ValuesInPlace values;  // periods past its length are empty cells
+    uint32_t inRows = 0;
+    std::size_t held = 0;
+    const double* values = nullptr;
+    const double* after = nullptr;
+};
+
+// Where each period's row lies in a run's memory, relative to its first: the same for every
+// column of the run's rows.
+struct RowPlaces {
+    std::size_t stride = 0, mask = SIZE_MAX;
+    std::size_t of(std::size_t k) const { return (k & mask) * stride; }
 };
 
 }  // namespace
@@ -85,7 +97,13 @@ public:
     {
         header_.append(values.label);
         header_.append(",");
-        columns_.push_back({Column::Values, values});
+        const bool inRows = values.inRows > 0;
+        if (!inRows || (values.stride == 1 && values.mask == SIZE_MAX && values.inRows == values.length)) {
+            columns_.push_back({Column::InVector, 0, values.length, inRows ? values.first : values.after});
+            return;
+        }
+        rows_ = {values.stride, values.mask};
+        columns_.push_back({Column::InRows, static_cast<uint32_t>(values.inRows), values.length, values.first, values.after});
     }
     // Ends the entity's series; its flows follow, given as series are.
     void flows() { endGroup(Open::Flows); }
@@ -99,6 +117,7 @@ public:
 
     std::size_t periods() const { return periods_; }
     const std::vector<Column>& columns() const { return columns_; }
+    const RowPlaces& rows() const { return rows_; }
     std::string_view header() const { return header_.view(); }
     // What a run gives past its rows, as the export reads it.
     std::deque<std::vector<double>>& spill() { return spill_; }
@@ -128,6 +147,7 @@ private:
     std::size_t periods_;
     LineText header_;
     std::vector<Column> columns_;
+    RowPlaces rows_;
     Open open_ = Open::None;
     std::deque<std::vector<double>> spill_;
 };
@@ -182,12 +202,22 @@ constexpr std::size_t PrefetchDistance = 16;
 
 // Writes every column's cells into the period lines from `first` on, one line per period.
 void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t count,
-                  const std::vector<Column>& columns)
+                  const std::vector<Column>& columns, const RowPlaces& rows)
 {
+    std::size_t rowOffset[LinesPerPass];
+    for (std::size_t k = 0; k < count; ++k) rowOffset[k] = rows.of(first + k);
+    auto valueAt = [&](const Column& column, std::size_t k) -> const double* {
+        if (column.kind == Column::InVector) return column.values + first + k;
+        return first + k < column.inRows ? column.values + rowOffset[k] : column.after + first + k;
+    };
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c + PrefetchDistance < columns.size()) {
+            // A vector's values for the pass share a line or two; a run's lie a row apart.
             const Column& ahead = columns[c + PrefetchDistance];
-            if (ahead.values.length > first) __builtin_prefetch(ahead.values.at(first));
+            if (ahead.kind == Column::InRows)
+                for (std::size_t k = 0; k < count && first + k < ahead.held; ++k) __builtin_prefetch(valueAt(ahead, k));
+            else if (ahead.held > first)
+                __builtin_prefetch(valueAt(ahead, 0));
         }
         const Column& column = columns[c];
         switch (column.kind) {
@@ -204,10 +234,18 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
         case Column::Empty:
             for (std::size_t k = 0; k < count; ++k) lines[k].append(",");
             break;
-        case Column::Values:
+        case Column::InVector:
             for (std::size_t k = 0; k < count; ++k) {
                 char* p = lines[k].room(MaxValueCell);
-                if (first + k < column.values.length) p = writeGeneral6(p, column.values[first + k]);
+                if (first + k < column.held) p = writeGeneral6(p, column.values[first + k]);
+                *p++ = ',';
+                lines[k].advance(p);
+            }
+            break;
+        case Column::InRows:
+            for (std::size_t k = 0; k < count; ++k) {
+                char* p = lines[k].room(MaxValueCell);
+                if (first + k < column.held) p = writeGeneral6(p, *valueAt(column, k));
                 *p++ = ',';
                 lines[k].advance(p);
             }
@@ -267,8 +305,8 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
         const std::size_t end = next + set.laterCount;
         if (layout.asItGoes) layout.asItGoes->awaitRows(end);
         std::future<void> other;
-        if (set.laterCount > 0) other = aside([&] { writeColumns(set.later, next, set.laterCount, columns); });
-        writeColumns(set.first, first, set.firstCount, columns);
+        if (set.laterCount > 0) other = aside([&] { writeColumns(set.later, next, set.laterCount, columns, layout.rows()); });
+        writeColumns(set.first, first, set.firstCount, columns, layout.rows());
         if (other.valid()) other.get();
         if (layout.asItGoes) layout.asItGoes->doneWithRows(end);
         if (writing.valid() && !writing.get()) return false;
