@@ -10,15 +10,17 @@
 #include "OutputPaths.h"
 #include "SavePicture.h"
 
+#include <functional>
 #include <system_error>
 
 namespace {
 
 // A large text goes to the disk past the file cache, written by a thread of its own.
-std::optional<std::string> writeCsvFile(CsvText&& text, const std::string& path)
+// `written` is called once every line is, before the file takes the place of any other.
+std::optional<std::string> writeCsvFile(CsvText& text, const std::string& path, const std::function<void()>& written = {})
 {
     AtomicFileWriter file(path, text.large());
-    text.write([&](std::string_view piece) { return file.write(piece); }, text.large());
+    if (text.write([&](std::string_view piece) { return file.write(piece); }, text.large()) && written) written();
     return file.commit();
 }
 
@@ -157,7 +159,8 @@ std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
     if (auto refusal = refuseOverModel(path)) {
         return refusal;
     }
-    return writeCsvFile(CsvText(*this), path);
+    CsvText text(*this);
+    return writeCsvFile(text, path);
 }
 
 std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& path)
@@ -184,16 +187,14 @@ std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& pat
     } catch (const std::exception&) {
         return std::string(LoadErrorText);
     }
-    AtomicFileWriter file(path, text->large());
     try {
         // A write that fails leaves the run waiting for its reader: dropped, it stops.
-        if (text->write([&](std::string_view piece) { return file.write(piece); }, text->large())
-            && run->results() == ModelRun::Results::ReadAsItGoes)
-            run->endAside();
+        return writeCsvFile(*text, path, [&] {
+            if (run->results() == ModelRun::Results::ReadAsItGoes) run->endAside();
+        });
     } catch (const std::exception&) {
         return std::string(LoadErrorText);  // dropped uncommitted, the writer leaves no file
     }
-    return file.commit();
 }
 
 bool CBrennicDoc::calculate()

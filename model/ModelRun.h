@@ -70,8 +70,7 @@ struct ValuesInPlace {
     const double* after = nullptr;
     std::size_t length = 0;
 
-    const double* at(std::size_t k) const { return k < inRows ? first + (k & mask) * stride : after + k; }
-    double operator[](std::size_t k) const { return *at(k); }
+    double operator[](std::size_t k) const { return k < inRows ? first[(k & mask) * stride] : after[k]; }
 };
 
 // entity()'s series and flows without copies of their values.
@@ -117,7 +116,8 @@ public:
 
     // A ReadAsItGoes run's periods, on a thread of their own; no scaling, since the rows
     // it reads are gone by the end. The reader says which rows it is done with: a period
-    // waits for the row it would write over.
+    // waits for the row it would write over. Until endAside, the run is read only through
+    // these three and the views entityInPlace gave.
     void runAside();
     // Returns once rows 0 to rows-1 are final (no period left writes them); throws what
     // the run threw.
