@@ -70,13 +70,6 @@ struct Column {
     const double* after = nullptr;
 };
 
-// Where each period's row lies in a run's memory, relative to its first: the same for every
-// column of the run's rows.
-struct RowPlaces {
-    std::size_t stride = 0, mask = SIZE_MAX;
-    std::size_t of(std::size_t k) const { return (k & mask) * stride; }
-};
-
 }  // namespace
 
 // The export's header line and columns, whichever holds the values: one place for the
@@ -85,39 +78,25 @@ class CsvLayout {
 public:
     explicit CsvLayout(std::size_t periods) : periods_(periods) {}
 
-    void entity(std::string_view name, bool government)
+    void entity(std::string_view name, bool government, const std::vector<ValuesInPlace>& series,
+                const std::vector<ValuesInPlace>& flows)
     {
-        closeBlock();
         header_.append(name);
         header_.append(",");
         columns_.push_back({government ? Column::PeriodNumber : Column::EntityStart});
-        open_ = Open::Series;
-    }
-    void series(const ValuesInPlace& values)
-    {
-        header_.append(values.label);
-        header_.append(",");
-        const bool inRows = values.inRows > 0;
-        if (!inRows || (values.stride == 1 && values.mask == SIZE_MAX && values.inRows == values.length)) {
-            columns_.push_back({Column::InVector, 0, values.length, inRows ? values.first : values.after});
-            return;
+        for (const auto* group : {&series, &flows}) {
+            for (const ValuesInPlace& values : *group) add(values);
+            header_.append(",");
+            columns_.push_back({Column::Empty});
         }
-        rows_ = {values.stride, values.mask};
-        columns_.push_back({Column::InRows, static_cast<uint32_t>(values.inRows), values.length, values.first, values.after});
     }
-    // Ends the entity's series; its flows follow, given as series are.
-    void flows() { endGroup(Open::Flows); }
-
     // After the last entity: the header line ends.
-    void finish()
-    {
-        closeBlock();
-        header_.append("\n");
-    }
+    void finish() { header_.append("\n"); }
 
     std::size_t periods() const { return periods_; }
     const std::vector<Column>& columns() const { return columns_; }
-    const RowPlaces& rows() const { return rows_; }
+    // Any column of a run's rows: where each period's row lies is the same for them all.
+    const ValuesInPlace& rows() const { return rows_; }
     std::string_view header() const { return header_.view(); }
     // What a run gives past its rows, as the export reads it.
     std::deque<std::vector<double>>& spill() { return spill_; }
@@ -131,24 +110,23 @@ public:
     }
 
 private:
-    enum class Open { None, Series, Flows };
-    void endGroup(Open next)
+    void add(const ValuesInPlace& values)
     {
+        header_.append(values.label);
         header_.append(",");
-        columns_.push_back({Column::Empty});
-        open_ = next;
-    }
-    void closeBlock()
-    {
-        if (open_ == Open::Series) endGroup(Open::Flows);
-        if (open_ == Open::Flows) endGroup(Open::None);
+        const bool inRows = values.inRows > 0;
+        if (!inRows || (values.stride == 1 && values.mask == SIZE_MAX && values.inRows == values.length)) {
+            columns_.push_back({Column::InVector, 0, values.length, inRows ? values.first : values.after});
+            return;
+        }
+        rows_ = values;
+        columns_.push_back({Column::InRows, static_cast<uint32_t>(values.inRows), values.length, values.first, values.after});
     }
 
     std::size_t periods_;
     LineText header_;
     std::vector<Column> columns_;
-    RowPlaces rows_;
-    Open open_ = Open::None;
+    ValuesInPlace rows_;
     std::deque<std::vector<double>> spill_;
 };
 
@@ -173,14 +151,16 @@ std::size_t periodsOf(int32_t count)
 
 void layOut(CsvLayout& layout, const TalvorEconomy& economy)
 {
+    std::vector<ValuesInPlace> series, flows;
+    auto inVector = [](std::string_view heading, const std::vector<double>& values) {
+        return ValuesInPlace{heading, values.data(), 1, SIZE_MAX, values.size(), nullptr, values.size()};
+    };
     forEachInExportOrder(economy, [&](const TalvorEntity& entity, bool government) {
-        layout.entity(entity.Name, government);
-        auto inVector = [](std::string_view heading, const std::vector<double>& values) {
-            return ValuesInPlace{heading, values.data(), 1, SIZE_MAX, values.size(), nullptr, values.size()};
-        };
-        for (const auto& [key, s] : entity.Data.Series) layout.series(inVector(s.Name, s.Values));
-        layout.flows();
-        for (const TalvorEntityLink& link : entity.Links) layout.series(inVector(link.Name, link.Flow.Values));
+        series.clear();
+        flows.clear();
+        for (const auto& [key, s] : entity.Data.Series) series.push_back(inVector(s.Name, s.Values));
+        for (const TalvorEntityLink& link : entity.Links) flows.push_back(inVector(link.Name, link.Flow.Values));
+        layout.entity(entity.Name, government, series, flows);
     });
 }
 
@@ -189,10 +169,7 @@ void layOut(CsvLayout& layout, const ModelRun& run)
     EntityInPlace entity;
     for (std::size_t e = 0; e < run.entityCount(); ++e) {
         run.entityInPlace(e, entity, layout.spill());
-        layout.entity(entity.name, entity.kind == EntityKind::Government);
-        for (const ValuesInPlace& s : entity.series) layout.series(s);
-        layout.flows();
-        for (const ValuesInPlace& f : entity.flows) layout.series(f);
+        layout.entity(entity.name, entity.kind == EntityKind::Government, entity.series, entity.flows);
     }
 }
 
@@ -202,10 +179,10 @@ constexpr std::size_t PrefetchDistance = 16;
 
 // Writes every column's cells into the period lines from `first` on, one line per period.
 void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t count,
-                  const std::vector<Column>& columns, const RowPlaces& rows)
+                  const std::vector<Column>& columns, const ValuesInPlace& rows)
 {
     std::size_t rowOffset[LinesPerPass];
-    for (std::size_t k = 0; k < count; ++k) rowOffset[k] = rows.of(first + k);
+    for (std::size_t k = 0; k < count; ++k) rowOffset[k] = rows.offsetOf(first + k);
     auto valueAt = [&](const Column& column, std::size_t k) -> const double* {
         if (column.kind == Column::InVector) return column.values + first + k;
         return first + k < column.inRows ? column.values + rowOffset[k] : column.after + first + k;

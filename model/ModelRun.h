@@ -70,7 +70,9 @@ struct ValuesInPlace {
     const double* after = nullptr;
     std::size_t length = 0;
 
-    double operator[](std::size_t k) const { return k < inRows ? first[(k & mask) * stride] : after[k]; }
+    // Where period k lies from `first`, for k < inRows.
+    std::size_t offsetOf(std::size_t k) const { return (k & mask) * stride; }
+    double operator[](std::size_t k) const { return k < inRows ? first[offsetOf(k)] : after[k]; }
 };
 
 // entity()'s series and flows without copies of their values.
