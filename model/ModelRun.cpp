@@ -122,11 +122,23 @@ RunCancelled::RunCancelled(int32_t last)
 {
 }
 
+namespace {
+
+// A run read as it goes writes each row of its ring a few times and ends: fresh huge
+// pages would cost it more than they save.
+RunMemory::Pages pagesFor(ModelRun::Results results)
+{
+    return results == ModelRun::Results::ReadAsItGoes ? RunMemory::Pages::Plain : RunMemory::Pages::Huge;
+}
+
+}  // namespace
+
 ModelRun::ModelRun(std::shared_ptr<const CompiledModel> model, RunOverrides overrides, Results results)
     : results_(results), model_(std::move(model)), copies_(std::make_unique<ResultCopies>())
 {
     if (auto refused = checkOverrides(*model_, overrides)) throw RunOverridesRefused(*refused);
-    state_ = std::make_unique<RunState>(model_->tables(), overrides, RunMemory(), rowsHeld(model_->tables()));
+    state_ = std::make_unique<RunState>(model_->tables(), overrides, RunMemory(), rowsHeld(model_->tables()),
+                                        pagesFor(results_));
     setUpRows(*state_, overrides);
 }
 
@@ -139,7 +151,8 @@ void ModelRun::restart(std::shared_ptr<const CompiledModel> model, RunOverrides 
 {
     if (auto refused = checkOverrides(*model, overrides)) throw RunOverridesRefused(*refused);
     aside_.reset();
-    auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory), rowsHeld(model->tables()));
+    auto fresh = std::make_unique<RunState>(model->tables(), overrides, std::move(state_->memory), rowsHeld(model->tables()),
+                                            pagesFor(results_));
     // Another model may come to lie where this one lay: what the copies knew of it goes.
     if (model != model_) copies_->layoutOf = nullptr;
     model_ = std::move(model);

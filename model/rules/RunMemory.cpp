@@ -14,7 +14,7 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t FillAheadBytes = std::size_t{64} << 20;
 }
 
-RunMemory::RunMemory(std::size_t bytes)
+RunMemory::RunMemory(std::size_t bytes, Pages pages)
 {
     if (bytes == 0) return;
     // Whole huge pages, so the block's end shares none with other memory.
@@ -25,7 +25,7 @@ RunMemory::RunMemory(std::size_t bytes)
         throw std::bad_alloc();
     }
     // Advice only: without transparent huge pages the block is plain pages.
-    madvise(p, bytes_, MADV_HUGEPAGE);
+    if (pages == Pages::Huge) madvise(p, bytes_, MADV_HUGEPAGE);
     data_ = p;
 }
 

@@ -1,15 +1,21 @@
 #pragma once
 
-// Internal: one large block of zeroed memory that the kernel is asked to back with huge
-// pages, which spares the run most of its page-table misses. Freed with its owner.
+// Internal: one large block of zeroed memory, which the kernel is asked to back with huge
+// pages where that pays, sparing the run most of its page-table misses. Freed with its owner.
 
 #include <cstddef>
 #include <thread>
 
 class RunMemory {
 public:
+    // Huge pages pay where the block is used long or taken again soon after a block like it
+    // was freed, as repeated runs do. On a virtual machine whose host takes back the
+    // guest's free memory, a huge page never touched before can cost ten times as much as
+    // the plain pages it replaces to make, so a block written only a few times over and
+    // then freed, such as a ring of rows read as it goes, is better with plain ones.
+    enum class Pages { Huge, Plain };
     RunMemory() = default;
-    explicit RunMemory(std::size_t bytes);
+    explicit RunMemory(std::size_t bytes, Pages pages = Pages::Huge);
     ~RunMemory();
     RunMemory(RunMemory&& other) noexcept;
     RunMemory& operator=(RunMemory&& other) noexcept;

@@ -38,7 +38,7 @@ struct RunState {
     // otherwise it is left as it is and the run gets fresh memory. `rowsHeld`: every
     // period's row (0), or that many, a power of two, in turn.
     RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled,
-             std::size_t rowsHeld = 0);
+             std::size_t rowsHeld = 0, RunMemory::Pages pages = RunMemory::Pages::Huge);
 
     const CompiledTables& t;
     int32_t n = 1;

@@ -208,7 +208,7 @@ std::optional<std::string> checkOverrides(const CompiledModel& model, const RunO
 }
 
 RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, RunMemory&& recycled,
-                   std::size_t rowsHeld)
+                   std::size_t rowsHeld, RunMemory::Pages pages)
     : t(tables)
 {
     const Settings settings = settingsOf(t, overrides);
@@ -249,7 +249,7 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, 
         memory = std::move(recycled);
         rowsNeedClearing = true;
     } else {
-        memory = RunMemory(bytes);  // the kernel's zeros
+        memory = RunMemory(bytes, pages);  // the kernel's zeros
     }
     values = static_cast<double*>(memory.data());
 }
