@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <system_error>
@@ -177,6 +179,47 @@ void layOut(CsvLayout& layout, const ModelRun& run)
 // memory's latency overlaps the formatting instead of adding to it.
 constexpr std::size_t PrefetchDistance = 16;
 
+// One column's value cells in the lines from `first` on. Many a series holds the same
+// value period after period (a rate, a head count, a settled balance): a value the same,
+// bit for bit, as the one above it takes that cell's text again rather than being made anew.
+constexpr std::size_t CopiedAtOnce = 16;
+static_assert(CopiedAtOnce <= MaxGeneral6Chars);
+
+template <class ValueOf>
+void writeValueCells(std::vector<LineText>& lines, std::size_t first, std::size_t count, std::size_t held,
+                     ValueOf valueOf)
+{
+    const std::size_t filled = held > first ? std::min(count, held - first) : 0;
+    // Zero, the commonest value, is made as fast as copied, and never counts as the last.
+    uint64_t lastBits = 0;
+    const char* lastText = nullptr;  // in an earlier line, which no room() of this column moves
+    std::size_t lastLength = 0;
+    std::size_t k = 0;
+    for (; k < filled; ++k) {
+        char* p = lines[k].room(MaxValueCell);
+        const double value = valueOf(k);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (bits == lastBits && bits != 0) {
+            // Both ends have room for a whole cell: one fixed copy covers a usual number.
+            if (lastLength <= CopiedAtOnce)
+                std::memcpy(p, lastText, CopiedAtOnce);
+            else
+                std::memcpy(p, lastText, lastLength);
+            p += lastLength;
+        } else {
+            char* start = p;
+            p = writeGeneral6(p, value);
+            lastText = start;
+            lastLength = static_cast<std::size_t>(p - start);
+            lastBits = bits;
+        }
+        *p++ = ',';
+        lines[k].advance(p);
+    }
+    for (; k < count; ++k) lines[k].append(",");
+}
+
 // Writes every column's cells into the period lines from `first` on, one line per period.
 void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t count,
                   const std::vector<Column>& columns, const ValuesInPlace& rows)
@@ -212,20 +255,10 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
             for (std::size_t k = 0; k < count; ++k) lines[k].append(",");
             break;
         case Column::InVector:
-            for (std::size_t k = 0; k < count; ++k) {
-                char* p = lines[k].room(MaxValueCell);
-                if (first + k < column.held) p = writeGeneral6(p, column.values[first + k]);
-                *p++ = ',';
-                lines[k].advance(p);
-            }
+            writeValueCells(lines, first, count, column.held, [&](std::size_t k) { return column.values[first + k]; });
             break;
         case Column::InRows:
-            for (std::size_t k = 0; k < count; ++k) {
-                char* p = lines[k].room(MaxValueCell);
-                if (first + k < column.held) p = writeGeneral6(p, *valueAt(column, k));
-                *p++ = ',';
-                lines[k].advance(p);
-            }
+            writeValueCells(lines, first, count, column.held, [&](std::size_t k) { return *valueAt(column, k); });
             break;
         }
     }

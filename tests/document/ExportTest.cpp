@@ -237,6 +237,47 @@ TEST(CsvLayout, aWideModelsLinesComeInPeriodOrderWithTheirOwnValues)
     EXPECT_EQ(doctest::readText(fromRun), csv);
 }
 
+// A value the same, bit for bit, as the one a period before in its column takes that
+// cell's text again: negative zero after negative zero, a subnormal, a long exponent, a
+// value back after a zero, and a run of a rate the periods carry, must each still read
+// as itself, from the document's series and from a run read as it goes.
+TEST(CsvExport, aValueRepeatedDownItsColumnReadsAsItself)
+{
+    const std::vector<double> given = {-0.0, -0.0, 0.1, 0.1, 0, 0.1, 1e-300, 1e-300, -2.5e-308, -2.5e-308,
+                                       123456789, 123456789, 123456789, 5, 0, 5, -0.0, 0};
+    std::string values;
+    for (double v : given) {
+        char text[32];
+        *writeGeneral6(text, v) = 0;
+        values += (values.empty() ? "" : ",") + std::string(text);
+    }
+    const std::string model = doctest::scratchDirectory("repeats") + "/model.xml";
+    doctest::writeText(model, "<Settings DataYears=\"18\">\n"
+                              "  <Entity Name=\"G\" Type=\"Government\" Balance=\"10\"/>\n"
+                              "  <Entity Name=\"C\" GovName=\"G\" Type=\"Consumer\" Balance=\"100\" Count=\"3\" TaxRate=\"0.15\">\n"
+                              "    <Data Name=\"PopulationGrowth\" Count=\"18\">" + values + "</Data>\n"
+                              "    <Link Name=\"Dues\" Type=\"Tax\" LinkTo=\"G\"/>\n"
+                              "  </Entity>\n"
+                              "</Settings>\n");
+    CBrennicDoc document;
+    ASSERT_TRUE(document.open(model).ok);
+    const std::string csv = buildCsv(document);
+    CsvCells cells(csv);
+    ASSERT_EQ(cells.lineCount(), given.size() + 1);
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        char text[32];
+        *writeGeneral6(text, given[k]) = 0;
+        EXPECT_EQ(cells.at("C", "PopulationGrowth", static_cast<int>(k)), text) << "period " << k;
+        EXPECT_EQ(cells.at("C", "TaxRate", static_cast<int>(k)), "0.15") << "period " << k;
+    }
+
+    CBrennicDoc compiled;
+    ASSERT_TRUE(compiled.open(model, nullptr, CBrennicDoc::FirstRun::Compiled).ok);
+    const std::string fromRun = doctest::scratchDirectory("repeats") + "/from-run.csv";
+    ASSERT_EQ(compiled.exportFirstRunCsv(fromRun), std::nullopt);
+    EXPECT_EQ(doctest::readText(fromRun), csv);
+}
+
 // Formats a locale with a decimal comma into a scratch directory when the system has none.
 bool useDecimalCommaLocale()
 {
