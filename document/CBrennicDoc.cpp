@@ -174,16 +174,15 @@ std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& pat
     std::optional<CsvText> text;
     try {
         run.emplace(compiledModel(), RunOverrides{}, ModelRun::Results::ReadAsItGoes);
-        text.emplace(*run);
         try {
+            // The first periods run while the lines' layout is made.
             run->runAside();
         } catch (const std::system_error&) {
             // No thread to be had: the run first, then its lines.
-            text.reset();
             run.emplace(compiledModel());
             run->run();
-            text.emplace(*run);
         }
+        text.emplace(*run);
     } catch (const std::exception&) {
         return std::string(LoadErrorText);
     }

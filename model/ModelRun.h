@@ -119,7 +119,8 @@ public:
     // A ReadAsItGoes run's periods, on a thread of their own; no scaling, since the rows
     // it reads are gone by the end. The reader says which rows it is done with: a period
     // waits for the row it would write over. Until endAside, the run is read only through
-    // these three and the views entityInPlace gave.
+    // these three, entityInPlace and its views, and what no period changes (results,
+    // periodCount, entityCount).
     void runAside();
     // Returns once rows 0 to rows-1 are final (no period left writes them); throws what
     // the run threw.

@@ -93,8 +93,9 @@ TEST(ReadingInParts, aLaterEntityOfANameReplacesTheEarlierWhole)
     std::string text = "<Settings DataYears=\"2\">\n";
     int balance = 0;
     for (const char* name : {"b", "a", "c", "a", "a", "d", "b", "e"}) {
+        ++balance;
         text += "<Entity Name=\"" + std::string(name) + "\" GovName=\"G\" Type=\"Consumer\" Balance=\""
-                + std::to_string(++balance) + "\"" + (balance == 1 ? "><Link Name=\"L\"/></Entity>\n" : "/>\n");
+                + std::to_string(balance) + "\"" + (balance == 1 ? "><Link Name=\"L\"/></Entity>\n" : "/>\n");
     }
     text += "</Settings>\n";
     TalvorEconomy economy;

@@ -276,8 +276,9 @@ TEST(ModelRun, valuesReadInPlaceAreTheValuesEntityCopiesOut)
         for (std::size_t v = 0; v < got.size(); ++v) EXPECT_TRUE(same(got[v], expected[v])) << "kept, view " << v;
 
         ModelRun asItGoes(loaded.economy.compiledModel(), o, ModelRun::Results::ReadAsItGoes);
-        const std::vector<ValuesInPlace> views = viewsOf(asItGoes, spill);
         asItGoes.runAside();
+        // Taken while the periods go on, as the CSV export takes them.
+        const std::vector<ValuesInPlace> views = viewsOf(asItGoes, spill);
         Values read;
         const std::size_t n = static_cast<std::size_t>(asItGoes.periodCount());
         for (std::size_t from = 0; from < n; from += 5) {
