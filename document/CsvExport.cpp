@@ -285,9 +285,11 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
 {
     const std::vector<Column>& columns = layout.columns();
     // A wide model's lines are made by two threads at once, each the lines of its own
-    // periods; written aside, a third thread writes the lines made before meanwhile, and
-    // two sets of lines take turns. The lines are written in period order either way.
-    const bool twoThreads = columns.size() >= 4096 && std::thread::hardware_concurrency() >= 2;
+    // periods, where there are processors for both beside the periods of a run read as it
+    // goes; written aside, a third thread writes the lines made before meanwhile, and two
+    // sets of lines take turns. The lines are written in period order either way.
+    const unsigned processorsNeeded = layout.asItGoes != nullptr ? 3 : 2;
+    const bool twoThreads = columns.size() >= 4096 && std::thread::hardware_concurrency() >= processorsNeeded;
     LineSet sets[2];
     for (LineSet& set : sets) {
         set.first.resize(LinesPerPass);
