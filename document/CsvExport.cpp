@@ -286,10 +286,14 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
     const std::vector<Column>& columns = layout.columns();
     // A wide model's lines are made by two threads at once, each the lines of its own
     // periods, where there are processors for both beside the periods of a run read as it
-    // goes; written aside, a third thread writes the lines made before meanwhile, and two
-    // sets of lines take turns. The lines are written in period order either way.
-    const unsigned processorsNeeded = layout.asItGoes != nullptr ? 3 : 2;
-    const bool twoThreads = columns.size() >= 4096 && std::thread::hardware_concurrency() >= processorsNeeded;
+    // goes, or once its periods are done; written aside, a third thread writes the lines
+    // made before meanwhile, and two sets of lines take turns. The lines are written in
+    // period order either way.
+    const unsigned processors = std::thread::hardware_concurrency();
+    const bool twoThreads = columns.size() >= 4096 && processors >= 2;
+    auto secondThreadNow = [&] {
+        return twoThreads && (layout.asItGoes == nullptr || processors >= 3 || layout.asItGoes->periodsAsideDone());
+    };
     LineSet sets[2];
     for (LineSet& set : sets) {
         set.first.resize(LinesPerPass);
@@ -313,7 +317,7 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
         LineSet& set = sets[turn];
         set.firstCount = std::min(LinesPerPass, periods - first);
         const std::size_t next = first + set.firstCount;
-        set.laterCount = twoThreads ? std::min(LinesPerPass, periods - next) : 0;
+        set.laterCount = secondThreadNow() ? std::min(LinesPerPass, periods - next) : 0;
         const std::size_t end = next + set.laterCount;
         if (layout.asItGoes) layout.asItGoes->awaitRows(end);
         std::future<void> other;

@@ -92,6 +92,10 @@ public:
             finalRows_.wait(final, std::memory_order_acquire);
         if (final == failed) end();
     }
+    bool periodsDone() const
+    {
+        return finalRows_.load(std::memory_order_acquire) >= static_cast<std::size_t>(run_.n);
+    }
     void doneWithRows(std::size_t rows)
     {
         doneRows_.store(rows, std::memory_order_release);
@@ -211,6 +215,12 @@ void ModelRun::doneWithRows(std::size_t rows)
 {
     if (!aside_) throw std::logic_error("the run is not running aside");
     aside_->doneWithRows(rows);
+}
+
+bool ModelRun::periodsAsideDone() const
+{
+    if (!aside_) throw std::logic_error("the run is not running aside");
+    return aside_->periodsDone();
 }
 
 void ModelRun::endAside()

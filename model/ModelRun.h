@@ -119,7 +119,7 @@ public:
     // A ReadAsItGoes run's periods, on a thread of their own; no scaling, since the rows
     // it reads are gone by the end. The reader says which rows it is done with: a period
     // waits for the row it would write over. Until endAside, the run is read only through
-    // these three, entityInPlace and its views, and what no period changes (results,
+    // these, entityInPlace and its views, and what no period changes (results,
     // periodCount, entityCount).
     void runAside();
     // Returns once rows 0 to rows-1 are final (no period left writes them); throws what
@@ -130,6 +130,9 @@ public:
     // Waits for the last period; throws what the run threw. Destroying the run instead
     // stops its periods where they are.
     void endAside();
+    // Without waiting: whether every period has run (or the run failed, which awaitRows
+    // then throws), so that the reader may take the processor the periods had.
+    bool periodsAsideDone() const;
     // One period more (the next one); false when every period has run. run() is these
     // and the scaling. A large IntoDocument run refuses (std::logic_error): it runs whole.
     bool runNextPeriod();
