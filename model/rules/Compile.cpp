@@ -106,11 +106,12 @@ private:
         if (list != nullptr) list->push_back(index);
         CompiledEntity& c = t_.entities.emplace_back();
         c.kind = e.Kind;
-        c.hasKindSeries = entityKindFromType(e.Type, c.kind);
+        const bool hasKindSeries = entityKindFromType(e.Type, c.kind);
         t_.entityInfo.push_back({{e.Balance, e.Count, e.TaxRate, e.ProfitMargin, e.InvestmentRate, e.StabilityTaxRate,
                                   e.StabilityPercent, e.MaxCash},
                                  e.Name,
-                                 e.GovName});
+                                 e.GovName,
+                                 hasKindSeries});
     }
 
     uint32_t entityOf(const TalvorEntityData* data) const
@@ -289,7 +290,7 @@ private:
                 if (touched(touches[k])) t_.entityInfo[ei].touchedKeys |= 1u << k;
             // The entity's series in name order: those the model gives it merged with its
             // kind's series and the keys the rules touch.
-            const std::vector<OtherSeries>& others = otherSeries(c, touches);
+            const std::vector<OtherSeries>& others = otherSeries(c, t_.entityInfo[ei], touches);
             const auto& givenSeries = entities_[ei]->Data.Series;
             std::vector<ResultSeries>& list = t_.series[ei];
             list.reserve(givenSeries.size() + others.size());
@@ -381,10 +382,11 @@ private:
     };
 
     // The entity's other series in name order, each name once.
-    const std::vector<OtherSeries>& otherSeries(const CompiledEntity& c, const EntityTouches& touches)
+    const std::vector<OtherSeries>& otherSeries(const CompiledEntity& c, const EntityInfo& info,
+                                                const EntityTouches& touches)
     {
         others_.clear();
-        if (c.hasKindSeries)
+        if (info.hasKindSeries)
             for (std::string_view name : kindSeriesNames(c.kind)) others_.push_back({name, true, NoKey});
         for (std::size_t k = 0; k < SeriesKeyCount; ++k)
             if (touched(touches[k])) others_.push_back({SeriesKeyNames[k], false, k});

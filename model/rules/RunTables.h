@@ -29,20 +29,22 @@ struct ProductStart {
     double UnitPrice = 0, WageRate = 0, LabourRate = 0;
 };
 
+// Thirty-two bytes: the periods find an entity's index from its address with a shift.
 struct CompiledEntity {
     EntityKind kind = EntityKind::Producer;
-    bool hasKindSeries = false;  // its Type names a kind, which gives it the kind's series
     uint32_t countsToward = NoIndex;  // consumers: the government whose count they add to
     uint32_t firstLink = 0, linkCount = 0;
     uint32_t firstProduct = 0, productCount = 0;  // its products, in name order
     uint32_t balanceColumn = 0;    // what the totals read as "Balance": a flow of that name first
     uint32_t totalCashColumn = 0;  // likewise "TotalCash", governments
 };
+static_assert(sizeof(CompiledEntity) == 32);
 
 // What the periods never read, kept apart so that their tables stay small in the cache.
 struct EntityInfo {
     EntityStart start;
     std::string name, government;
+    bool hasKindSeries = false;  // its Type names a kind, which gives it the kind's series
     uint32_t touchedKeys = 0;  // bit k: some rule reads or writes key k of it
 };
 
