@@ -1,5 +1,6 @@
 #include "CsvExport.h"
 
+#include "Aside.h"
 #include "NumberFormat.h"
 
 #include <algorithm>
@@ -269,17 +270,6 @@ struct LineSet {
     std::vector<LineText> first, later;
     std::size_t firstCount = 0, laterCount = 0;
 };
-
-// Runs `work` on a thread of its own, or, where none is to be had, when its result is asked.
-template <class Work>
-auto aside(Work work)
-{
-    try {
-        return std::async(std::launch::async, work);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, work);
-    }
-}
 
 bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_view)>& write, bool writeAside)
 {

@@ -1,5 +1,6 @@
 #include "ModelLoader.h"
 
+#include "Aside.h"
 #include "EntityIndex.h"
 #include "LinkResolution.h"
 #include "ModelError.h"
@@ -10,11 +11,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <tinyxml2.h>
 
 namespace {
+
+// Entities' parts parsed at a time on the other thread: enough that starting it is
+// small beside the parsing, few enough that their trees stay small.
+constexpr std::size_t PartsPerBatch = 128;
 
 // Where each registry's last entry went. A file that lists a registry's entities in name
 // order, as a saved file does, has each next entry placed beside the last one rather than
@@ -185,17 +191,39 @@ bool readModelInParts(std::string_view text, const std::vector<ModelFileSpan>& e
     } catch (const ModelError& error) {
         refusal = error;
     }
-    tinyxml2::XMLDocument part(true, tinyxml2::PRESERVE_WHITESPACE);
-    for (const ModelFileSpan& span : entities) {
-        if (part.Parse(text.data() + span.offset, span.size) != tinyxml2::XML_SUCCESS) {
-            return giveUp();
+    // The parts parse a batch ahead, on another thread, of the batch read into the
+    // registries, which is read in file order; two sets of documents take turns.
+    const std::size_t batches = (entities.size() + PartsPerBatch - 1) / PartsPerBatch;
+    std::vector<std::unique_ptr<tinyxml2::XMLDocument>> sets[2];
+    auto parseBatch = [&](std::size_t b) {
+        std::vector<std::unique_ptr<tinyxml2::XMLDocument>>& set = sets[b % 2];
+        const std::size_t first = b * PartsPerBatch;
+        const std::size_t count = std::min(PartsPerBatch, entities.size() - first);
+        while (set.size() < count) set.push_back(std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE));
+        for (std::size_t k = 0; k < count; ++k) {
+            const ModelFileSpan& span = entities[first + k];
+            set[k]->Parse(text.data() + span.offset, span.size);
         }
-        const tinyxml2::XMLNode* only = part.FirstChild();
-        if (only == nullptr || only != part.LastChild() || only->ToElement() == nullptr) {
-            return giveUp();
-        }
-        if (!refusal) {
-            reading.entity(*only->ToElement(), static_cast<int>(span.line));
+    };
+    std::future<void> ahead;  // after the sets: on the way out it waits before they go
+    parseBatch(0);
+    for (std::size_t b = 0; b < batches; ++b) {
+        if (ahead.valid()) ahead.get();
+        if (b + 1 < batches) ahead = aside([&parseBatch, b] { parseBatch(b + 1); });
+        const std::size_t first = b * PartsPerBatch;
+        const std::size_t count = std::min(PartsPerBatch, entities.size() - first);
+        for (std::size_t k = 0; k < count; ++k) {
+            const tinyxml2::XMLDocument& part = *sets[b % 2][k];
+            if (part.ErrorID() != tinyxml2::XML_SUCCESS) {
+                return giveUp();
+            }
+            const tinyxml2::XMLNode* only = part.FirstChild();
+            if (only == nullptr || only != part.LastChild() || only->ToElement() == nullptr) {
+                return giveUp();
+            }
+            if (!refusal) {
+                reading.entity(*only->ToElement(), static_cast<int>(entities[first + k].line));
+            }
         }
     }
     if (refusal) {

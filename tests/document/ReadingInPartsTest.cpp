@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <tinyxml2.h>
+#include <vector>
 
 namespace {
 
@@ -78,7 +79,20 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
         // The library stops at an end tag outside every element: nothing after it counts.
         {"<Settings DataYears=\"2\"/>\n</a>\n</b>\n" + consumer("C1") + end, "loaded 0 consumers"},
     };
-    for (const Case& c : cases) {
+    // Past the first batches of parts, which parse ahead on another thread.
+    std::string many;  // lines 1 to 600 of it
+    for (int k = 0; k < 300; ++k) many += consumer("M" + std::to_string(k));
+    const Case later[] = {
+        {head + many + end, "loaded 301 consumers"},
+        {head + many + longNamed + end, "line 606: <Entity> \"Name\" is 5000 bytes long"},
+        {head + longNamed + many + broken + end,
+         "not well-formed XML (line 609): an end tag does not match the element it closes"},
+        {head + many + broken + many + end,
+         "not well-formed XML (line 607): an end tag does not match the element it closes"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(later), std::end(later));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.text.substr(0, 200));
         const std::string outcome = loaded(c.text);
         EXPECT_EQ(outcome.substr(0, c.expected.size()), c.expected) << outcome;
