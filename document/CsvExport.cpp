@@ -36,6 +36,11 @@ public:
         return text_.get() + used_;
     }
     void advance(char* end) { used_ = static_cast<std::size_t>(end - text_.get()); }
+    // Room for n bytes in all, taken now: the pages a line never reaches are never touched.
+    void reserve(std::size_t n)
+    {
+        if (capacity_ < n) grow(n);
+    }
     void append(std::string_view s)
     {
         char* p = room(s.size());
@@ -79,7 +84,11 @@ struct Column {
 // blocks' layout. Each entity gives its name, then its series, then its flows.
 class CsvLayout {
 public:
-    explicit CsvLayout(std::size_t periods) : periods_(periods) {}
+    // `results`: the series and flows of all the entities to come.
+    CsvLayout(std::size_t periods, std::size_t entities, std::size_t results) : periods_(periods)
+    {
+        columns_.reserve(3 * entities + results);
+    }
 
     void entity(std::string_view name, bool government, const std::vector<ValuesInPlace>& series,
                 const std::vector<ValuesInPlace>& flows)
@@ -288,6 +297,10 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
     for (LineSet& set : sets) {
         set.first.resize(LinesPerPass);
         set.later.resize(twoThreads ? LinesPerPass : 0);
+        // A line no longer than the header, as lines of numbers usually are, then never
+        // grows: growing copies it and leaves the pages it held behind.
+        for (auto* lines : {&set.first, &set.later})
+            for (LineText& line : *lines) line.reserve(layout.header().size());
     }
     if (!write(layout.header())) return false;
     auto writeLines = [&](std::vector<LineText>& made, std::size_t count) {
@@ -327,13 +340,20 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
 
 }  // namespace
 
-CsvText::CsvText(const TalvorEconomy& economy) : layout_(std::make_unique<CsvLayout>(periodsOf(economy.PeriodCount)))
+CsvText::CsvText(const TalvorEconomy& economy)
 {
+    std::size_t entities = 0, results = 0;
+    forEachInExportOrder(economy, [&](const TalvorEntity& entity, bool) {
+        ++entities;
+        results += entity.Data.Series.size() + entity.Links.size();
+    });
+    layout_ = std::make_unique<CsvLayout>(periodsOf(economy.PeriodCount), entities, results);
     layOut(*layout_, economy);
     layout_->finish();
 }
 
-CsvText::CsvText(ModelRun& run) : layout_(std::make_unique<CsvLayout>(periodsOf(run.periodCount())))
+CsvText::CsvText(ModelRun& run)
+    : layout_(std::make_unique<CsvLayout>(periodsOf(run.periodCount()), run.entityCount(), run.resultCount()))
 {
     layOut(*layout_, run);
     layout_->finish();

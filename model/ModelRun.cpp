@@ -322,6 +322,20 @@ void forEachResult(const CompiledTables& t, std::size_t n, std::size_t index, Se
     for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) flow(j, std::string_view(t.linkInfo[j].name));
 }
 
+}  // namespace
+
+std::size_t ModelRun::resultCount() const
+{
+    const CompiledTables& t = model_->tables();
+    std::size_t count = 0;
+    auto counted = [&count](auto&&...) { ++count; };
+    for (std::size_t e = 0; e < t.entities.size(); ++e)
+        forEachResult(t, static_cast<std::size_t>(state_->n), e, counted, counted);
+    return count;
+}
+
+namespace {
+
 // With no run, the names only.
 EntityResults entityResults(const CompiledTables& t, std::size_t n, const RunState* run, std::size_t index)
 {

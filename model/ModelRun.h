@@ -146,6 +146,8 @@ public:
     double drawingScale() const;  // after finish(): a hundredth of it, the document's MaxCash
 
     std::size_t entityCount() const;
+    // The series and flows of every entity that entity() gives, counted without reading them.
+    std::size_t resultCount() const;
     EntityResults entity(std::size_t index) const;  // index in export order
     // What entity() gives a run without overrides, without the values (each left empty):
     // which series and flows the entity has, known before any run.
