@@ -118,7 +118,7 @@ double stabilityTaxLoweringCashRelease(RunState& run, const CompiledEntity& s, c
 
 }  // namespace
 
-double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i)
+inline double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i)
 {
     const CompiledLink& link = run.t.links[linkIndex];
     if (link.target == NoIndex || i == 0) return 0;

@@ -115,7 +115,10 @@ inline void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, do
 }
 // The amount the link's rule asks for at period i. The investment rules also write their
 // state (MaxIncome, IncomeChange, CumulativeLoss); the stability rules raise a cash release.
-double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i);
+// Defined in Amounts.cpp, which the period's unit compiles with all its callers: made in
+// place, where the caller's loop often tells which case it is, an amount costs a fraction
+// of a call.
+[[gnu::always_inline]] inline double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i);
 void purchaseProduct(RunState& run, uint32_t product, double money, uint32_t i);
 void settle(RunState& run, uint32_t entity, uint32_t i);
 void settleAgain(RunState& run, uint32_t entity, uint32_t i);
