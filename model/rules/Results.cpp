@@ -456,7 +456,6 @@ void RowsReadyAheadCopiedBehind::finish()
 void RowsReadyAheadCopiedBehind::work()
 {
     const std::size_t n = static_cast<std::size_t>(run_.n);
-    const std::size_t rowBytes = run_.width * sizeof(double);
     const std::size_t held = run_.keepsEveryRow() ? n : run_.rowMask + 1;
     std::size_t epoch = 0, next = 0;  // the next copies to make: targets[next...] of the epoch
     std::size_t made = rowsReady_.load();
@@ -468,9 +467,7 @@ void RowsReadyAheadCopiedBehind::work()
     };
     auto makeRowsReady = [&](std::size_t rows) {
         for (const std::size_t to = rowsToMake(rows); made < to; ++made) {
-            // Fresh memory: the kernel makes the row's pages here rather than in a period.
-            if (!run_.rowsNeedClearing && made < held) run_.memory.populate(made * rowBytes, rowBytes);
-            makeRowReady(run_, made);
+            makeRowReady(run_, made);  // on fresh memory, here rather than in a period
             rowsReady_.store(made + 1, std::memory_order_release);
             rowsReady_.notify_one();
         }

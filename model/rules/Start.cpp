@@ -276,8 +276,15 @@ void RunState::startingValues(uint32_t column, const std::vector<double>& given,
 void makeRowReady(RunState& run, std::size_t k)
 {
     double* row = run.row(k);
+    const std::size_t bytes = run.width * sizeof(double);
     // A held row comes round again, with the values of a period long gone.
-    if (run.rowsNeedClearing || k > run.rowMask) std::memset(row, 0, run.width * sizeof(double));
+    if (run.rowsNeedClearing || k > run.rowMask)
+        std::memset(row, 0, bytes);
+    else
+        // Fresh memory: the kernel makes the row's pages at once, rather than a period
+        // reading one first, which maps the shared page of zeros, and then writing it,
+        // which replaces that page and has every processor running the program forget it.
+        run.memory.populate(k * bytes, bytes);
     for (const GivenColumn& given : run.t.givenColumns) {
         if (given.length <= k) break;
         row[given.column] = given.values[k];
