@@ -189,12 +189,13 @@ void layOut(CsvLayout& layout, const ModelRun& run)
 // memory's latency overlaps the formatting instead of adding to it.
 constexpr std::size_t PrefetchDistance = 16;
 
-// One column's value cells in the lines from `first` on. Many a series holds the same
-// value period after period (a rate, a head count, a settled balance): a value the same,
-// bit for bit, as the one above it takes that cell's text again rather than being made anew.
+// A repeated cell's text is copied this many bytes at once when it is no longer.
 constexpr std::size_t CopiedAtOnce = 16;
 static_assert(CopiedAtOnce <= MaxGeneral6Chars);
 
+// One column's value cells in the lines from `first` on. Many a series holds the same
+// value period after period (a rate, a head count, a settled balance): a value the same,
+// bit for bit, as the one above it takes that cell's text again rather than being made anew.
 template <class ValueOf>
 void writeValueCells(std::vector<LineText>& lines, std::size_t first, std::size_t count, std::size_t held,
                      ValueOf valueOf)
