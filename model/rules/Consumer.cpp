@@ -1,5 +1,6 @@
 // A consumer's phases: basket price, purchases, payments and population.
 
+#include "Amounts.h"
 #include "RunState.h"
 
 #include <cmath>

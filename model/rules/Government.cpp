@@ -1,5 +1,6 @@
 // A government's phases: stability rate, welfare and stability payments; its cash release.
 
+#include "Amounts.h"
 #include "RunState.h"
 
 void governmentStartPeriod(RunState& run, uint32_t ei, uint32_t i)

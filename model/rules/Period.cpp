@@ -1,6 +1,6 @@
-// One period as the document orders it: start of period; purchases; payments and
-// prices; population, producer payments and cash release; settlement; totals. Within a
-// phase consumers go first, then producers, then governments, each in registry order.
+// One period, its phases in the order it takes them: start of period; purchases; payments
+// and prices; population, producer payments and cash release; settlement; totals. Within
+// a phase consumers go first, then producers, then governments, each in registry order.
 
 #include "RunState.h"
 

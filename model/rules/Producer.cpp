@@ -1,5 +1,6 @@
 // A producer's phases: rates, count and prices, then its payments; and a product's purchase.
 
+#include "Amounts.h"
 #include "RunState.h"
 
 void producerStartPeriod(RunState& run, uint32_t ei, uint32_t i)

@@ -101,7 +101,7 @@ void simulatePeriod(RunState& run, uint32_t i);
 struct ResultCopies;
 void findScale(RunState& run, const ResultCopies& copies);
 
-// Rules the phases share (Settlement.cpp, Amounts.cpp, Product.cpp).
+// Rules the phases share (Settlement.cpp, Producer.cpp; the amounts are in Amounts.h).
 enum class PostTo { Income, InvestmentInput };
 // A payment along the link: its flow, the owner's expenses, the target's income or
 // investment input. Inline: a period makes several per entity.
@@ -113,12 +113,6 @@ inline void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, do
     row[link.expensesColumn] += v;
     row[to == PostTo::Income ? link.incomeColumn : link.investmentInputColumn] += v;
 }
-// The amount the link's rule asks for at period i. The investment rules also write their
-// state (MaxIncome, IncomeChange, CumulativeLoss); the stability rules raise a cash release.
-// Defined in Amounts.cpp, which the period's unit compiles with all its callers: made in
-// place, where the caller's loop often tells which case it is, an amount costs a fraction
-// of a call.
-[[gnu::always_inline]] inline double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i);
 void purchaseProduct(RunState& run, uint32_t product, double money, uint32_t i);
 void settle(RunState& run, uint32_t entity, uint32_t i);
 void settleAgain(RunState& run, uint32_t entity, uint32_t i);

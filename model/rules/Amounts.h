@@ -1,19 +1,23 @@
-// What each link type's rule asks for in a period, before any scaling by money at hand.
+#pragma once
+
+// Internal: what each link type's rule asks for in a period, before any scaling by money
+// at hand. Inline, in the phases that ask for it: there the caller's loop often tells which
+// case it is, and an amount costs a fraction of a call.
 
 #include "RunState.h"
 
-namespace {
+namespace amounts {
 
 using K = SeriesKey;
 
 // One basket per head at the previous period's head count.
-double productsAmount(RunState& run, const CompiledLink& link, const CompiledEntity& s, uint32_t p)
+inline double productsAmount(RunState& run, const CompiledLink& link, const CompiledEntity& s, uint32_t p)
 {
     if (link.product == NoIndex) return 0;
     return run.of(s, K::Count, p) * run.products[link.product].UnitPrice;
 }
 
-double taxAmount(RunState& run, const CompiledLink& link, const CompiledEntity& s, uint32_t i, uint32_t p)
+inline double taxAmount(RunState& run, const CompiledLink& link, const CompiledEntity& s, uint32_t i, uint32_t p)
 {
     double amount = 0;
     if (link.ownerKind == EntityKind::Consumer)
@@ -23,7 +27,7 @@ double taxAmount(RunState& run, const CompiledLink& link, const CompiledEntity& 
     return amount < 0 ? 0 : amount;
 }
 
-double cappedAtBalance(RunState& run, double amount, const CompiledEntity& s, uint32_t p)
+inline double cappedAtBalance(RunState& run, double amount, const CompiledEntity& s, uint32_t p)
 {
     const double balance = run.of(s, K::Balance, p);
     if (amount > balance) amount = balance;
@@ -31,14 +35,14 @@ double cappedAtBalance(RunState& run, double amount, const CompiledEntity& s, ui
     return amount;
 }
 
-double net(RunState& run, const CompiledEntity& s, uint32_t k)
+inline double net(RunState& run, const CompiledEntity& s, uint32_t k)
 {
     return run.of(s, K::Income, k) - run.of(s, K::Expenses, k);
 }
 
 // Invests a share of the losses summed so far, from the third period on; records the
 // period's high income, income change and summed losses.
-double producerInvestmentRecordingLosses(RunState& run, const CompiledEntity& s, uint32_t i, uint32_t p)
+inline double producerInvestmentRecordingLosses(RunState& run, const CompiledEntity& s, uint32_t i, uint32_t p)
 {
     if (p < 2) return 0;
     const double maxIncome = run.of(s, K::MaxIncome, p);
@@ -52,7 +56,7 @@ double producerInvestmentRecordingLosses(RunState& run, const CompiledEntity& s,
 }
 
 // The same for a consumer, on its net income, from the second period on, at the link's rate.
-double consumerInvestmentRecordingLosses(RunState& run, const CompiledEntity& s, double rate, uint32_t i,
+inline double consumerInvestmentRecordingLosses(RunState& run, const CompiledEntity& s, double rate, uint32_t i,
                                           uint32_t p)
 {
     if (p < 1) return 0;
@@ -67,7 +71,7 @@ double consumerInvestmentRecordingLosses(RunState& run, const CompiledEntity& s,
 }
 
 // Kept for Investment2 links, which no phase asks for.
-double investment2RecordingInvestment(RunState& run, const CompiledEntity& s, uint32_t i, uint32_t p)
+inline double investment2RecordingInvestment(RunState& run, const CompiledEntity& s, uint32_t i, uint32_t p)
 {
     if (p < 1) return 0;
     const double maxIncome = run.of(s, K::MaxIncome, p);
@@ -82,7 +86,7 @@ double investment2RecordingInvestment(RunState& run, const CompiledEntity& s, ui
 
 // What the consumer lacks to buy full baskets; a government without a stability
 // mechanism pays no more than it holds.
-double welfareAmount(RunState& run, const CompiledEntity& s, const CompiledEntity& t, uint32_t p)
+inline double welfareAmount(RunState& run, const CompiledEntity& s, const CompiledEntity& t, uint32_t p)
 {
     double amount = 0;
     const double maxExpense = run.of(t, K::MaxExpense, p);
@@ -94,7 +98,7 @@ double welfareAmount(RunState& run, const CompiledEntity& s, const CompiledEntit
 }
 
 // What the government lacks for it is released as cash.
-double stabilityPaymentRaisingCashRelease(RunState& run, const CompiledEntity& s, const CompiledEntity& t,
+inline double stabilityPaymentRaisingCashRelease(RunState& run, const CompiledEntity& s, const CompiledEntity& t,
                                           uint32_t i, uint32_t p)
 {
     const double rate = run.of(s, K::StabilityPercent, p) / 100;
@@ -109,17 +113,20 @@ double stabilityPaymentRaisingCashRelease(RunState& run, const CompiledEntity& s
 }
 
 // Taken back out of the target's previous cash release, which was already settled.
-double stabilityTaxLoweringCashRelease(RunState& run, const CompiledEntity& s, const CompiledEntity& t, uint32_t p)
+inline double stabilityTaxLoweringCashRelease(RunState& run, const CompiledEntity& s, const CompiledEntity& t, uint32_t p)
 {
     const double amount = run.of(t, K::StabilityTaxRate, p) * run.of(s, K::Balance, p);
     run.of(t, K::CashRelease, p) += -amount;
     return amount;
 }
 
-}  // namespace
+}  // namespace amounts
 
-inline double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i)
+// The amount the link's rule asks for at period i. The investment rules also write their
+// state (MaxIncome, IncomeChange, CumulativeLoss); the stability rules raise a cash release.
+[[gnu::always_inline]] inline double workOutAmountAndRecordIt(RunState& run, uint32_t linkIndex, uint32_t i)
 {
+    using namespace amounts;
     const CompiledLink& link = run.t.links[linkIndex];
     if (link.target == NoIndex || i == 0) return 0;
     const CompiledEntity& s = run.entity(link.owner);
