@@ -19,8 +19,10 @@
 namespace {
 
 // Entities' parts parsed at a time on the other thread: enough that starting it is
-// small beside the parsing, few enough that their trees stay small.
+// small beside the parsing, few and short enough that the trees of two batches stay small
+// beside the whole file's.
 constexpr std::size_t PartsPerBatch = 128;
+constexpr std::size_t BatchBytes = std::size_t{4} << 20;
 
 // Where each registry's last entry went. A file that lists a registry's entities in name
 // order, as a saved file does, has each next entry placed beside the last one rather than
@@ -193,12 +195,24 @@ bool readModelInParts(std::string_view text, const std::vector<ModelFileSpan>& e
     }
     // The parts parse a batch ahead, on another thread, of the batch read into the
     // registries, which is read in file order; two sets of documents take turns.
-    const std::size_t batches = (entities.size() + PartsPerBatch - 1) / PartsPerBatch;
+    // Batch b is parts batchStart[b] to batchStart[b + 1] - 1; a part longer than a batch's
+    // bytes is a batch of its own.
+    std::vector<std::size_t> batchStart{0};
+    for (std::size_t k = 0, bytes = 0; k < entities.size(); ++k) {
+        const bool full = k - batchStart.back() == PartsPerBatch || bytes + entities[k].size > BatchBytes;
+        if (k > batchStart.back() && full) {
+            batchStart.push_back(k);
+            bytes = 0;
+        }
+        bytes += entities[k].size;
+    }
+    batchStart.push_back(entities.size());
+    const std::size_t batches = batchStart.size() - 1;
     std::vector<std::unique_ptr<tinyxml2::XMLDocument>> sets[2];
     auto parseBatch = [&](std::size_t b) {
         std::vector<std::unique_ptr<tinyxml2::XMLDocument>>& set = sets[b % 2];
-        const std::size_t first = b * PartsPerBatch;
-        const std::size_t count = std::min(PartsPerBatch, entities.size() - first);
+        const std::size_t first = batchStart[b];
+        const std::size_t count = batchStart[b + 1] - first;
         while (set.size() < count) set.push_back(std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE));
         for (std::size_t k = 0; k < count; ++k) {
             const ModelFileSpan& span = entities[first + k];
@@ -210,8 +224,8 @@ bool readModelInParts(std::string_view text, const std::vector<ModelFileSpan>& e
     for (std::size_t b = 0; b < batches; ++b) {
         if (ahead.valid()) ahead.get();
         if (b + 1 < batches) ahead = aside([&parseBatch, b] { parseBatch(b + 1); });
-        const std::size_t first = b * PartsPerBatch;
-        const std::size_t count = std::min(PartsPerBatch, entities.size() - first);
+        const std::size_t first = batchStart[b];
+        const std::size_t count = batchStart[b + 1] - first;
         for (std::size_t k = 0; k < count; ++k) {
             const tinyxml2::XMLDocument& part = *sets[b % 2][k];
             if (part.ErrorID() != tinyxml2::XML_SUCCESS) {

@@ -79,9 +79,15 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
         // The library stops at an end tag outside every element: nothing after it counts.
         {"<Settings DataYears=\"2\"/>\n</a>\n</b>\n" + consumer("C1") + end, "loaded 0 consumers"},
     };
-    // Past the first batches of parts, which parse ahead on another thread.
+    // Past the first batches of parts, which parse ahead on another thread: batches of
+    // many small parts, and of few large ones.
     std::string many;  // lines 1 to 600 of it
     for (int k = 0; k < 300; ++k) many += consumer("M" + std::to_string(k));
+    std::string values;
+    for (int k = 0; k < 750000; ++k) values += "0,";
+    std::string large;  // three parts of 1.5 MB, lines 1 to 6 of it
+    for (int k = 0; k < 3; ++k)
+        large += consumer("L" + std::to_string(k), "<Data Name=\"X\" Count=\"750000\">" + values + "</Data>");
     const Case later[] = {
         {head + many + end, "loaded 301 consumers"},
         {head + many + longNamed + end, "line 606: <Entity> \"Name\" is 5000 bytes long"},
@@ -89,6 +95,8 @@ TEST(ReadingInParts, refusesWithTheFilesLinesInTheWholeReadsOrder)
          "not well-formed XML (line 609): an end tag does not match the element it closes"},
         {head + many + broken + many + end,
          "not well-formed XML (line 607): an end tag does not match the element it closes"},
+        {head + large + end, "loaded 4 consumers"},
+        {head + large + broken + end, "not well-formed XML (line 13): an end tag does not match the element it closes"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(later), std::end(later));
