@@ -201,7 +201,8 @@ void ModelRun::runAside()
 {
     if (results_ != Results::ReadAsItGoes) throw std::logic_error("only a run read as it goes runs aside");
     if (aside_) throw std::logic_error("the run is already running aside");
-    if (!state_->rowsNeedClearing && state_->periodsRun + 1 < state_->n) state_->memory.fillAhead();
+    // No filling ahead: each row's pages are made as the row is made ready, and the other
+    // processor is the reader's.
     aside_ = std::make_unique<Aside>(*state_);
 }
 
