@@ -6,6 +6,7 @@
 #include "CliAudit.h"
 #include "CliFlows.h"
 #include "CliSummary.h"
+#include "ExperimentReader.h"
 #include "OutputPaths.h"
 #include "PictureWriting.h"
 
@@ -21,6 +22,16 @@ public:
 private:
     std::ostream& err_;
 };
+
+// A file the model reader refuses that reads as an experiment was meant for the
+// experiment command, which the refusal alone does not say.
+// Only a refusal of its root is read again, so a large model that fails is not parsed twice.
+void hintAtExperimentCommand(const std::string& path, const std::string& refusal, std::ostream& err)
+{
+    if (refusal.find("<Experiment>") == std::string::npos) return;
+    if (!std::holds_alternative<Experiment>(readExperiment(path))) return;
+    err << "brennic-cli: " << path << " is an experiment; run it with: brennic-cli experiment " << path << '\n';
+}
 
 using Writer = std::optional<std::string> (CBrennicDoc::*)(const std::string&) const;
 
@@ -104,6 +115,7 @@ int runCli(const CliOptions& options, CBrennicDoc& document, std::ostream& out, 
         document.open(options.model, &observer, csvOnly ? CBrennicDoc::FirstRun::Compiled : CBrennicDoc::FirstRun::Run);
     if (!outcome.ok) {
         err << "brennic-cli: " << outcome.message << '\n';
+        if (!outcome.cancelled) hintAtExperimentCommand(options.model, outcome.message, err);
         return 1;
     }
     if (csvOnly) {

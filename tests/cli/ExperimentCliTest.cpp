@@ -174,3 +174,22 @@ TEST(ExperimentCommand, writesTheExamplesStudyAndRefusesABadFileWithOneLine)
 }
 
 }  // namespace
+
+TEST(ExperimentCommand, anExperimentGivenAsAModelIsPointedToTheExperimentCommand)
+{
+    const fs::path dir = scratch("as-model");
+    const std::string study = std::string(BRENNIC_EXAMPLES) + "/archipelago-study.xml";
+    Result result = cli({study, "--summary"}, dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_EQ(result.err, "brennic-cli: " + study + ": line 4: the root element is <Experiment>, not <Settings>\n" +
+                              "brennic-cli: " + study + " is an experiment; run it with: brennic-cli experiment " + study +
+                              "\n");
+
+    // One the experiment reader refuses too gets the model reader's line alone.
+    std::ofstream(dir / "broken.xml") << "<Experiment Model=\"absent.xml\" Colour=\"red\"/>\n";
+    result = cli({(dir / "broken.xml").string()}, dir);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brennic-cli: " + (dir / "broken.xml").string() +
+                              ": line 1: the root element is <Experiment>, not <Settings>\n");
+}
