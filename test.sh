@@ -27,11 +27,11 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBRENNIC_SANITIZE=ON \
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 900)
 
-echo "== ThreadSanitizer build and tests of parallel runs (model, experiments) =="
+echo "== ThreadSanitizer build and tests of parallel runs and reading (model, document, experiments) =="
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENNIC_SANITIZE_THREAD=ON \
       -DBRENNIC_WITH_APP=OFF -DBRENNIC_WITH_GRAPHICS=OFF -DBRENNIC_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target experiment_tests model_tests
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^(experiment_tests|model_tests)$' --timeout 900)
+cmake --build build-tsan -j"$jobs" --target experiment_tests model_tests document_tests
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^(experiment_tests|model_tests|document_tests)$' --timeout 900)
 
 if [ -x fuzz/run.sh ]; then
   echo "== Fuzzing the model and experiment readers =="
