@@ -88,10 +88,11 @@ TEST(SafeOutput, aFifoOrADeviceIsWrittenDirectlyAndStaysWhatItWas)
 }
 
 // The death test runs in a child: it writes part of a file, then is ended by a signal
-// while the temporary file is open.
+// while the temporary file is open. The child is forked, not run afresh, so that it writes
+// into the folder this test then looks in: one of its own would leave nothing to check.
 TEST(SafeOutputDeathTest, aTerminatingSignalRemovesTheTemporaryFile)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const std::string dir = doctest::scratchDirectory("signal");
     writeText(dir + "/out.csv", "kept");
     for (int signal : {SIGTERM, SIGINT}) {
