@@ -276,7 +276,9 @@ TEST(FlowsTest, cliFlowsWritesTidyRowsInPeriodEconomyTransactionSectorOrder)
         const std::vector<std::string> cells = split(line);
         ASSERT_EQ(cells.size(), 7u) << line;
         EXPECT_EQ(cells[5], flowKindName(flowKindOf(static_cast<T>(std::get<2>(rank(cells)))))) << line;
-        if (!previous.empty()) EXPECT_LT(rank(previous), rank(cells)) << previous[0] << " then " << line;
+        if (!previous.empty()) {
+            EXPECT_LT(rank(previous), rank(cells)) << previous[0] << " then " << line;
+        }
         lastYear = std::stod(cells[1]);
         previous = cells;
         ++rows;
@@ -307,12 +309,14 @@ TEST(FlowsTest, cliFlowsTableShowsEachEconomyWithSumsAndRefusesAPeriodOutsideThe
             EXPECT_EQ(w[3], "-90");
             sawWages = true;
         }
-        if (line.rfind("money at end", 0) == 0) EXPECT_NE(line.find("1250"), std::string::npos) << line;
+        if (line.rfind("money at end", 0) == 0) {
+            EXPECT_NE(line.find("1250"), std::string::npos) << line;
+        }
     }
     EXPECT_TRUE(sawWages) << table.out;
 
     const fs::path csv = dir / "model.csv";
-    for (const std::string& period : {"10", "-1", "x", "2.5"}) {
+    for (const std::string period : {"10", "-1", "x", "2.5"}) {
         const CliResult refused = runCli("'" + worked + "' --flows-table " + period + " --csv '" + csv.string() + "'", dir);
         EXPECT_NE(refused.status, 0) << period;
         EXPECT_NE(refused.err.find("--flows-table"), std::string::npos) << refused.err;
