@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -181,7 +182,17 @@ void ChartPane::rebuild()
 {
     // The view owns its chart and deletes the one it held.
     view_->setChart(buildChart(lines_, options_).release());
-    readout_->setText(note_);
+    readout_->setText(restingText());
+}
+
+QString ChartPane::restingText() const
+{
+    if (chartLinesDrawn(lines_.size()) == lines_.size())
+        return note_;
+    const QString drawn = tr("The first %1 of %2 series are drawn.")
+                              .arg(QLocale(QLocale::English).toString(qulonglong(MaxChartLines)),
+                                   QLocale(QLocale::English).toString(qulonglong(lines_.size())));
+    return note_.isEmpty() ? drawn : note_ + QLatin1Char(' ') + drawn;
 }
 
 void ChartPane::resetZoom() { chart()->zoomReset(); }
@@ -198,7 +209,7 @@ void ChartPane::showReadingsAt(double year)
     QStringList texts;
     for (const ChartReading& reading : chartReadings(lines_, year))
         texts << QString::fromStdString(readingText(reading));
-    readout_->setText(texts.isEmpty() ? note_ : texts.join(QStringLiteral("; ")));
+    readout_->setText(texts.isEmpty() ? restingText() : texts.join(QStringLiteral("; ")));
 }
 
 bool ChartPane::eventFilter(QObject* watched, QEvent* event)

@@ -70,6 +70,9 @@ protected:
 private:
     void rebuild();
     void requestExperimentSeries();
+    // What the readout says when the pointer reads nothing: the note, and how many of the
+    // lines are drawn when not all of them are.
+    QString restingText() const;
 
     std::vector<ChartLine> lines_;
     std::vector<ChartLine> modelLines_;

@@ -65,7 +65,8 @@ std::unique_ptr<QChart> buildChart(const std::vector<ChartLine>& lines, const Ch
 
     double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin;
     double yMin = xMin, yMax = -xMin;
-    for (const ChartLine& line : lines) {
+    for (std::size_t k = 0; k < chartLinesDrawn(lines.size()); ++k) {
+        const ChartLine& line = lines[k];
         auto* series = new QLineSeries(chart.get());
         series->setName(QString::fromStdString(line.label()));
         series->setPen(penFor(line));

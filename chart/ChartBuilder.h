@@ -20,7 +20,8 @@ struct ChartOptions {
 
 // The chart of lines: years across, amounts up with thousands separators, a legend
 // naming each line's entity and series in its colour, an entity's lines told apart by
-// dash pattern. Numbers are formatted the same whatever the user's locale.
+// dash pattern; the first MaxChartLines lines only. Numbers are formatted the same whatever
+// the user's locale.
 std::unique_ptr<QChart> buildChart(const std::vector<ChartLine>& lines, const ChartOptions& options);
 
 // The chart drawn at size pixels (times the pixel ratio), on white.

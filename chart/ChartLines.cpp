@@ -104,7 +104,8 @@ std::vector<ChartReading> chartReadings(const std::vector<ChartLine>& lines, dou
 {
     std::vector<ChartReading> readings;
     if (!std::isfinite(year)) return readings;
-    for (const ChartLine& line : lines) {
+    for (std::size_t k = 0; k < chartLinesDrawn(lines.size()); ++k) {
+        const ChartLine& line = lines[k];
         const std::vector<double>& years = line.years;
         if (years.empty()) continue;
         const auto after = std::lower_bound(years.begin(), years.end(), year);

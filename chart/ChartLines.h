@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -22,6 +24,12 @@ struct ChartLine {
     std::string label() const { return caption.empty() ? entity + " " + series : caption; }
 };
 
+// A chart draws its first lines up to this many, and reads only those: Qt Charts takes a
+// time that grows with the square of the lines it holds (11 s for 10,000, 50 ms for 500),
+// and no one tells more lines apart.
+inline constexpr std::size_t MaxChartLines = 500;
+inline std::size_t chartLinesDrawn(std::size_t lines) { return std::min(lines, MaxChartLines); }
+
 // An entity's address: a government by its Name, others by GovName/Name.
 std::string chartEntityAddress(const TalvorEntity& entity);
 
@@ -42,7 +50,7 @@ struct ChartReading {
     double amount = 0;
 };
 
-// Every line's reading at year; lines with no points, or whose points all lie more than
+// Every drawn line's reading at year; lines with no points, or whose points all lie more than
 // half a period's spacing away from year, give none.
 std::vector<ChartReading> chartReadings(const std::vector<ChartLine>& lines, double year);
 

@@ -11,7 +11,7 @@
 
 std::optional<std::string> writeChartPicture(const TalvorEconomy& economy, double dataYears,
                                              const std::vector<std::string>& addresses, int width,
-                                             int height, const std::string& path)
+                                             int height, const std::string& path, std::string* note)
 {
     std::vector<ChartLine> lines;
     if (addresses.empty()) {
@@ -20,6 +20,12 @@ std::optional<std::string> writeChartPicture(const TalvorEconomy& economy, doubl
         auto found = addressedChartLines(economy, addresses);
         if (auto* why = std::get_if<std::string>(&found)) return "cannot draw the chart " + path + ": " + *why;
         lines = std::move(std::get<std::vector<ChartLine>>(found));
+    }
+    if (note) {
+        note->clear();
+        if (chartLinesDrawn(lines.size()) < lines.size())
+            *note = path + ": the first " + std::to_string(MaxChartLines) + " of " + std::to_string(lines.size()) +
+                    " series are drawn";
     }
     // The chart's items are widgets of a graphics scene, which need an application.
     std::unique_ptr<QApplication> application;

@@ -34,8 +34,10 @@ bool writeChart(const CBrennicDoc& document, const PictureOptions& options, std:
 {
     if (!options.chart) return true;
 #if BRENNIC_WITH_CHART
+    std::string note;
     auto problem = writeChartPicture(document, document.DataYears, options.chartSeries, options.width,
-                                     options.height, *options.chart);
+                                     options.height, *options.chart, &note);
+    if (!problem && !note.empty()) err << "brennic-cli: " << note << '\n';
 #else
     (void)document;
     std::optional<std::string> problem = "cannot write " + *options.chart + ": built without Qt Charts";

@@ -139,6 +139,36 @@ private slots:
         QVERIFY(qobject_cast<QLogValueAxis*>(pane->chart()->axes(Qt::Vertical).constFirst()));
     }
 
+    void aModelOfMoreLinesThanTheChartDrawsShowsTheFirstAndSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.xml"));
+        QString text = QStringLiteral("<Settings DataYears=\"3\">\n<Entity Name=\"G\" Type=\"Government\"/>\n");
+        for (std::size_t k = 0; k < MaxChartLines; ++k)
+            text += QStringLiteral("<Entity Name=\"C%1\" Type=\"Consumer\" GovName=\"G\" Count=\"1\"/>\n").arg(k);
+        text += QStringLiteral("</Settings>\n");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+
+        Shell shell;
+        shell.frame->resize(1000, 760);
+        shell.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        shell.frame->chartPane()->show();
+        shell.openThroughDialog(path);
+        ChartPane* pane = shell.frame->chartPane();
+        QCOMPARE(static_cast<std::size_t>(pane->chart()->series().size()), MaxChartLines);
+        const QString note = QStringLiteral("The first 500 of 501 series are drawn.");
+        QCOMPARE(pane->readout()->text(), note);
+        pane->showReadingsAt(shell.document.TimeAxis.at(1));
+        QCOMPARE(static_cast<std::size_t>(pane->readout()->text().count(QStringLiteral(" in year "))), MaxChartLines);
+        // Away from every period the readout says it again.
+        pane->showReadingsAt(1e9);
+        QCOMPARE(pane->readout()->text(), note);
+    }
+
     void timeGraphReadsTheNearestPointInTheStatusBarAndFitsTheView()
     {
         Shell shell;

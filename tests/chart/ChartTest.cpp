@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,63 @@ TEST(ChartPicture, commandLineRefusesWhatItCannotDrawAndWritesNothing)
     run = cli({model, "--chart", png, "--chart-series", "G1@Balance", "--chart-series", "G1/C1@Income"});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_FALSE(QImage(png).isNull());
+}
+
+namespace {
+
+// A model whose loaded state shows more "Balance" lines than a chart draws.
+QString modelOfManyConsumers(const QTemporaryDir& dir, int consumers)
+{
+    QString text = QStringLiteral("<Settings DataYears=\"3\">\n  <Entity Name=\"G\" Type=\"Government\" Balance=\"10\"/>\n");
+    for (int k = 0; k < consumers; ++k)
+        text += QStringLiteral("  <Entity Name=\"C%1\" Type=\"Consumer\" GovName=\"G\" Count=\"1\" Balance=\"%2\"/>\n").arg(k).arg(k);
+    text += QStringLiteral("</Settings>\n");
+    const QString path = dir.filePath(QStringLiteral("many.xml"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    return path;
+}
+
+}  // namespace
+
+// Qt Charts takes a time that grows with the square of the lines, so a chart of a large
+// model's lines draws the first ones, reads only those, and says so.
+TEST(ChartBuilder, aChartOfMoreLinesThanItDrawsHoldsAndReadsTheFirstOnes)
+{
+    int argc = 1;
+    char name[] = "chart_tests";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    std::vector<ChartLine> lines(MaxChartLines + 2);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        lines[k].entity = "E" + std::to_string(k);
+        lines[k].series = "Balance";
+        lines[k].years = {0, 1};
+        // The lines left out reach far higher: the amounts axis must not make room for them.
+        lines[k].values = {0, k < MaxChartLines ? 100.0 : 1e9};
+    }
+    const std::unique_ptr<QChart> chart = buildChart(lines, {});
+    EXPECT_EQ(static_cast<std::size_t>(chart->series().size()), MaxChartLines);
+    EXPECT_EQ(chart->series().constLast()->name().toStdString(), lines[MaxChartLines - 1].label());
+    const auto* amounts = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).constFirst());
+    ASSERT_NE(amounts, nullptr);
+    EXPECT_LE(amounts->max(), 1000);
+    EXPECT_EQ(chartReadings(lines, 1).size(), MaxChartLines);
+    lines.resize(MaxChartLines);
+    EXPECT_EQ(static_cast<std::size_t>(buildChart(lines, {})->series().size()), MaxChartLines);
+
+    // The command line draws them too, and says how many it left out; one fewer than it
+    // draws leaves out none and says nothing.
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("many.png"));
+    CliRun run = cli({modelOfManyConsumers(dir, static_cast<int>(MaxChartLines)), "--chart", png});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), "brennic-cli: " + png.toStdString() + ": the first 500 of 501 series are drawn\n");
+    EXPECT_FALSE(QImage(png).isNull());
+    run = cli({modelOfManyConsumers(dir, static_cast<int>(MaxChartLines) - 1), "--chart", png});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 }
