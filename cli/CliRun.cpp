@@ -24,8 +24,8 @@ private:
 };
 
 // A file the model reader refuses that reads as an experiment was meant for the
-// experiment command, which the refusal alone does not say.
-// Only a refusal of its root is read again, so a large model that fails is not parsed twice.
+// experiment command, which the refusal alone does not say. Only a file whose root was
+// refused as <Experiment> is read again, so a large model that fails is not parsed twice.
 void hintAtExperimentCommand(const std::string& path, const std::string& refusal, std::ostream& err)
 {
     if (refusal.find("<Experiment>") == std::string::npos) return;
