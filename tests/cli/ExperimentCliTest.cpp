@@ -1,3 +1,5 @@
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,10 +26,7 @@ std::string readText(const fs::path& path)
 
 fs::path scratch(const std::string& name)
 {
-    fs::path dir = fs::path(::testing::TempDir()) / ("brennic-experiment-cli-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return processScratchFolder("experiment-cli-" + name);
 }
 
 struct Result {

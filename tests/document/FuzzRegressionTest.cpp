@@ -3,6 +3,7 @@
 // walks over the data folders would otherwise run them too.
 
 #include "CBrennicDoc.h"
+#include "DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 std::string writeModel(const std::string& name, const std::string& text)
 {
-    const std::string path = ::testing::TempDir() + "/brennic-fuzz-" + name + ".xml";
+    const std::string path = doctest::scratchDirectory("fuzz") + "/" + name + ".xml";
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
