@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 ChartPane::ChartPane(QWidget* parent) : QDockWidget(tr("Chart"), parent)
@@ -89,11 +91,23 @@ ChartPane::ChartPane(QWidget* parent) : QDockWidget(tr("Chart"), parent)
     view_->setMinimumHeight(190);
     layout->addWidget(view_, 1);
 
-    readout_ = new QLabel(inside);
+    // The readings take a few lines of their own that scroll: a readout sized to its text
+    // would squeeze the chart each time the pointer moved onto it, and the readings of
+    // hundreds of lines would cover the chart.
+    readoutArea_ = new QScrollArea(inside);
+    readoutArea_->setObjectName(QStringLiteral("ChartReadoutArea"));
+    readoutArea_->setFrameShape(QFrame::NoFrame);
+    readoutArea_->setWidgetResizable(true);
+    readoutArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    readout_ = new QLabel(readoutArea_);
     readout_->setObjectName(QStringLiteral("ChartReadout"));
     readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     readout_->setWordWrap(true);
-    layout->addWidget(readout_);
+    readout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    readoutArea_->setWidget(readout_);
+    const int line = readout_->fontMetrics().lineSpacing();
+    readoutArea_->setFixedHeight(ReadoutLines * line + line / 2);
+    layout->addWidget(readoutArea_);
     setWidget(inside);
     rebuild();
 }
@@ -210,6 +224,7 @@ void ChartPane::showReadingsAt(double year)
     for (const ChartReading& reading : chartReadings(lines_, year))
         texts << QString::fromStdString(readingText(reading));
     readout_->setText(texts.isEmpty() ? restingText() : texts.join(QStringLiteral("; ")));
+    readoutArea_->verticalScrollBar()->setValue(0);
 }
 
 bool ChartPane::eventFilter(QObject* watched, QEvent* event)

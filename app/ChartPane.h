@@ -12,6 +12,7 @@ class QChartView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class TalvorEconomy;
 
 // The "Chart" pane: the series made visible in the explorer, in currency against years,
@@ -46,6 +47,9 @@ public:
     QChart* chart() const;
     QChartView* chartView() const { return view_; }
     QLabel* readout() const { return readout_; }
+    // The readout's room under the chart: ReadoutLines lines, scrolled when it holds more.
+    QScrollArea* readoutArea() const { return readoutArea_; }
+    static constexpr int ReadoutLines = 3;
     bool logarithmic() const { return options_.logarithmic; }
     void setLogarithmic(bool on);
 
@@ -87,4 +91,5 @@ private:
     QChartView* view_ = nullptr;
     QCheckBox* log_ = nullptr;
     QLabel* readout_ = nullptr;
+    QScrollArea* readoutArea_ = nullptr;
 };

@@ -20,6 +20,8 @@
 #include <QLogValueAxis>
 #include <QValueAxis>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,8 +164,14 @@ private slots:
         QCOMPARE(static_cast<std::size_t>(pane->chart()->series().size()), MaxChartLines);
         const QString note = QStringLiteral("The first 500 of 501 series are drawn.");
         QCOMPARE(pane->readout()->text(), note);
+        QCoreApplication::processEvents();
+        const int chartHeight = pane->chartView()->height();
         pane->showReadingsAt(shell.document.TimeAxis.at(1));
         QCOMPARE(static_cast<std::size_t>(pane->readout()->text().count(QStringLiteral(" in year "))), MaxChartLines);
+        // So many readings scroll in their own room; the chart keeps its size.
+        QCoreApplication::processEvents();
+        QCOMPARE(pane->chartView()->height(), chartHeight);
+        QVERIFY(pane->readoutArea()->verticalScrollBar()->maximum() > 0);
         // Away from every period the readout says it again.
         pane->showReadingsAt(1e9);
         QCOMPARE(pane->readout()->text(), note);
