@@ -67,15 +67,21 @@ MoneyFlowsPane::MoneyFlowsPane(CBrennicDoc& document, const DocumentCommands& co
     economies_ = new QComboBox(inside);
     economies_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     choices->addWidget(economies_);
+    choices->addStretch(1);
+    layout->addLayout(choices);
+    // The period has a row of its own: beside the economy, a pane docked next to the
+    // chart left the slider a few pixels wide and cut the economy's name short.
+    auto* period = new QHBoxLayout;
     periodLabel_ = new QLabel(inside);
-    choices->addWidget(periodLabel_);
+    period->addWidget(periodLabel_);
     slider_ = new QSlider(Qt::Horizontal, inside);
     slider_->setRange(0, 0);
-    choices->addWidget(slider_, 1);
+    slider_->setMinimumWidth(120);
+    period->addWidget(slider_, 1);
     follow_ = new QCheckBox(tr("Follow the time graph pointer"), inside);
     follow_->setChecked(true);
-    choices->addWidget(follow_);
-    layout->addLayout(choices);
+    period->addWidget(follow_);
+    layout->addLayout(period);
 
     title_ = new QLabel(inside);
     layout->addWidget(title_);

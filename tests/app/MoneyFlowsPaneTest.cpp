@@ -88,6 +88,10 @@ private slots:
         QVERIFY(pane->isVisible());
         QCOMPARE(pane->economies()->count(), 2);
         QCOMPARE(pane->periodSlider()->maximum(), 9);
+        // Docked beside the chart, the pane is narrow: the slider still has room to be used.
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        QCoreApplication::processEvents();
+        QVERIFY2(pane->periodSlider()->width() >= 120, qPrintable(QString::number(pane->periodSlider()->width())));
 
         QProcess cli;
         cli.start(QStringLiteral(BRENNIC_CLI), {example("worked.xml"), QStringLiteral("--flows-table"), QStringLiteral("2")});
@@ -197,6 +201,10 @@ private slots:
         QCOMPARE(pane->economies()->count(), 2);
         QCOMPARE(pane->economy(), QStringLiteral("all"));
         QCOMPARE(pane->periodSlider()->maximum(), 9);
+        // Docked beside the chart, the pane is narrow: the slider still has room to be used.
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        QCoreApplication::processEvents();
+        QVERIFY2(pane->periodSlider()->width() >= 120, qPrintable(QString::number(pane->periodSlider()->width())));
     }
 };
 
