@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -26,9 +27,20 @@ RecentFiles::RecentFiles()
     }
 }
 
+namespace {
+
+// A path as given on the command line is relative to where the program started, which a
+// later start need not share.
+QString wholePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+}
+
 void RecentFiles::add(const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
+    const QString clean = wholePath(path);
     paths_.removeAll(clean);
     paths_.prepend(clean);
     while (paths_.size() > Capacity)
@@ -38,7 +50,7 @@ void RecentFiles::add(const QString& path)
 
 void RecentFiles::remove(const QString& path)
 {
-    if (paths_.removeAll(QDir::cleanPath(path)) > 0)
+    if (paths_.removeAll(wholePath(path)) > 0)
         store();
 }
 

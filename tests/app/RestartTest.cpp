@@ -4,6 +4,7 @@
 #include "TestSuites.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,6 +77,25 @@ private slots:
         QCOMPARE(second.topLevelLabels(), (QStringList{"G1", "P1", "C1"}));
         QCOMPARE(second.frame->windowTitle(), QStringLiteral("model2.xml - Brennic"));
         QVERIFY(recentEntries(*second.frame)[0]->text().endsWith(QStringLiteral("model2.xml")));
+    }
+
+    void aModelOpenedByARelativePathIsRememberedByItsWholePath()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(example("worked.xml"), dir.filePath(QStringLiteral("model.xml"))));
+        const QString started = QDir::currentPath();
+        {
+            Shell first;
+            QVERIFY(QDir::setCurrent(dir.path()));
+            const bool opened = first.frame->openFile(QStringLiteral("model.xml"));
+            QVERIFY(QDir::setCurrent(started));
+            QVERIFY(opened);
+            QCOMPARE(first.frame->recentFiles().paths(), QStringList{QDir(dir.path()).absoluteFilePath("model.xml")});
+        }
+        Shell second;  // started elsewhere
+        recentEntries(*second.frame)[0]->trigger();
+        QVERIFY(second.messages.shown.isEmpty());
+        QCOMPARE(second.topLevelLabels(), (QStringList{"G1", "P1", "C1"}));
     }
 
     void aRecentFileThatNoLongerOpensIsReportedAndDropped()
