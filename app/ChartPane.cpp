@@ -220,10 +220,8 @@ std::unique_ptr<QChart> ChartPane::chartForPicture() const { return buildChart(l
 
 void ChartPane::showReadingsAt(double year)
 {
-    QStringList texts;
-    for (const ChartReading& reading : chartReadings(lines_, year))
-        texts << QString::fromStdString(readingText(reading));
-    readout_->setText(texts.isEmpty() ? restingText() : texts.join(QStringLiteral("; ")));
+    const std::string text = readingsText(chartReadings(lines_, year));
+    readout_->setText(text.empty() ? restingText() : QString::fromStdString(text));
     readoutArea_->verticalScrollBar()->setValue(0);
 }
 

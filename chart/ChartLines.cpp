@@ -139,3 +139,17 @@ std::string readingText(const ChartReading& reading)
 {
     return reading.label + " " + amountText(reading.amount) + " in year " + numberText(reading.year);
 }
+
+std::string readingsText(const std::vector<ChartReading>& readings)
+{
+    if (readings.empty()) return {};
+    const bool oneYear = std::all_of(readings.begin(), readings.end(),
+                                     [&](const ChartReading& r) { return r.year == readings.front().year; });
+    std::string text = oneYear ? "In year " + numberText(readings.front().year) + ": " : std::string();
+    for (std::size_t k = 0; k < readings.size(); ++k) {
+        if (k > 0) text += "; ";
+        const ChartReading& r = readings[k];
+        text += oneYear ? r.label + " " + amountText(r.amount) : readingText(r);
+    }
+    return text;
+}

@@ -56,6 +56,9 @@ std::vector<ChartReading> chartReadings(const std::vector<ChartLine>& lines, dou
 
 // A reading as a user reads it: "Nordia/Farm Balance 12,345.67 in year 3.25".
 std::string readingText(const ChartReading& reading);
+// Readings one after the other, "; " between them; readings of one year name it once, first:
+// "In year 3: Nordia Balance 0.00; Nordia/Farm Balance 12,345.67".
+std::string readingsText(const std::vector<ChartReading>& readings);
 
 // An amount with thousands separators and two decimals ("-1,234,567.50"); the general
 // notation beyond what that can show.

@@ -122,10 +122,11 @@ private slots:
         const double year = shell.document.TimeAxis.at(3);
         pane->showReadingsAt(year + 0.01);
         const QString text = pane->readout()->text();
-        const QString c1Reading = QString::fromStdString(
-            "G1/C1 Balance " + amountText(c1.Data.Series.at("Balance").Values.at(3)) + " in year " + numberText(year));
+        const QString c1Reading =
+            QString::fromStdString("G1/C1 Balance " + amountText(c1.Data.Series.at("Balance").Values.at(3)));
+        QVERIFY2(text.startsWith(QString::fromStdString("In year " + numberText(year) + ": ")), qPrintable(text));
         QVERIFY2(text.contains(c1Reading), qPrintable(text + " lacks " + c1Reading));
-        QCOMPARE(text.count(QStringLiteral(" in year ")), 3);
+        QCOMPARE(text.count(QStringLiteral("; ")), 2);
 
         // Zoomed in and back.
         QChart* chart = pane->chart();
@@ -167,7 +168,7 @@ private slots:
         QCoreApplication::processEvents();
         const int chartHeight = pane->chartView()->height();
         pane->showReadingsAt(shell.document.TimeAxis.at(1));
-        QCOMPARE(static_cast<std::size_t>(pane->readout()->text().count(QStringLiteral(" in year "))), MaxChartLines);
+        QCOMPARE(static_cast<std::size_t>(pane->readout()->text().count(QStringLiteral("; "))), MaxChartLines - 1);
         // So many readings scroll in their own room; the chart keeps its size.
         QCoreApplication::processEvents();
         QCOMPARE(pane->chartView()->height(), chartHeight);

@@ -117,6 +117,16 @@ TEST(ChartLines, readingsTakeTheNearestPeriodAndAmountsReadWithSeparators)
     EXPECT_EQ(chartReadings({line}, -0.1).size(), 1u);
     EXPECT_TRUE(chartReadings({line}, std::nan("")).empty());
 
+    // Readings of one year name it once; of several, each its own.
+    ChartLine other = line;
+    other.entity = "S";
+    other.values = {1, 2, 3, 4};
+    EXPECT_EQ(readingsText(chartReadings({line, other}, 0.5)), "In year 0.5: N/F Balance -1,234,567.50; S Balance 3.00");
+    other.years = {0, 0.3, 0.6, 0.9};
+    EXPECT_EQ(readingsText(chartReadings({line, other}, 0.55)),
+              "N/F Balance -1,234,567.50 in year 0.5; S Balance 3.00 in year 0.6");
+    EXPECT_EQ(readingsText({}), "");
+
     EXPECT_EQ(amountText(0), "0.00");
     EXPECT_EQ(amountText(999.999), "1,000.00");
     EXPECT_EQ(amountText(-0.001), "0.00");
