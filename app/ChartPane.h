@@ -47,9 +47,8 @@ public:
     QChart* chart() const;
     QChartView* chartView() const { return view_; }
     QLabel* readout() const { return readout_; }
-    // The readout's room under the chart: ReadoutLines lines, scrolled when it holds more.
+    // The readout's room under the chart: a few lines, scrolled when it holds more.
     QScrollArea* readoutArea() const { return readoutArea_; }
-    static constexpr int ReadoutLines = 3;
     bool logarithmic() const { return options_.logarithmic; }
     void setLogarithmic(bool on);
 
@@ -77,6 +76,8 @@ private:
     // What the readout says when the pointer reads nothing: the note, and how many of the
     // lines are drawn when not all of them are.
     QString restingText() const;
+
+    static constexpr int ReadoutLines = 3;
 
     std::vector<ChartLine> lines_;
     std::vector<ChartLine> modelLines_;

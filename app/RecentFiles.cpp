@@ -14,6 +14,13 @@ QString keyOf(int index)
     return QStringLiteral("File%1").arg(index + 1);
 }
 
+// A path as given on the command line is relative to where the program started, which a
+// later start need not share.
+QString wholePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 }
 
 RecentFiles::RecentFiles()
@@ -25,17 +32,6 @@ RecentFiles::RecentFiles()
         if (!path.isEmpty() && !paths_.contains(path))
             paths_.append(path);
     }
-}
-
-namespace {
-
-// A path as given on the command line is relative to where the program started, which a
-// later start need not share.
-QString wholePath(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 }
 
 void RecentFiles::add(const QString& path)
