@@ -64,11 +64,6 @@ ExperimentSettings settingsFor(WorkProgress& progress, const std::string& comman
     return settings;
 }
 
-// Runs apart by their parameters' colour, scenarios by dash pattern: the same point of
-// the sweep has the same colour in every scenario.
-const uint8_t Palette[][3] = {{31, 119, 180}, {255, 127, 14}, {44, 160, 44},  {214, 39, 40},  {148, 103, 189},
-                              {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {23, 190, 207}};
-
 }
 
 struct ExperimentCommands::Loaded {
@@ -281,7 +276,9 @@ void ExperimentCommands::showSeries(const QString& address, bool difference)
         const std::vector<double> values = grid.parameterValues(run.run);
         for (std::size_t k = 0; k < values.size(); ++k)
             line.caption += ", " + parameterNames[k] + "=" + formatGeneral6(values[k]);
-        const uint8_t* colour = Palette[(grid.baselineOf(run.run) - 1) % std::size(Palette)];
+        // Runs apart by their parameters' colour, scenarios by dash pattern: the same point
+        // of the sweep has the same colour in every scenario.
+        const uint8_t* colour = ChartPalette[(grid.baselineOf(run.run) - 1) % std::size(ChartPalette)];
         line.r = colour[0], line.g = colour[1], line.b = colour[2];
         line.dash = static_cast<int>(scenario);
         // As the delta column of the results: this run less the first scenario's run with

@@ -30,16 +30,23 @@ struct ChartLine {
 inline constexpr std::size_t MaxChartLines = 500;
 inline std::size_t chartLinesDrawn(std::size_t lines) { return std::min(lines, MaxChartLines); }
 
+// Colours that stay apart on white, for lines that have none of their own to tell them apart.
+inline constexpr uint8_t ChartPalette[][3] = {{31, 119, 180}, {255, 127, 14},  {44, 160, 44},   {214, 39, 40},
+                                              {148, 103, 189}, {140, 86, 75},  {227, 119, 194}, {127, 127, 127},
+                                              {188, 189, 34},  {23, 190, 207}};
+
 // An entity's address: a government by its Name, others by GovName/Name.
 std::string chartEntityAddress(const TalvorEntity& entity);
 
 // What the time graph shows: every visible series of every visible entity, in the time
-// graph's drawing order.
+// graph's drawing order. Each entity's lines take its colour, but an entity whose colour an
+// earlier one in the chart has already (as every entity of a model that gives none) takes
+// one no other entity there has.
 std::vector<ChartLine> visibleChartLines(const TalvorEconomy& economy);
 
 // The series the addresses name (ENTITY@Series, a government by its Name, others by
-// GovName/Name; a link's flow by the link's Name), in that order; or why one cannot be
-// drawn (one line).
+// GovName/Name; a link's flow by the link's Name), in that order, coloured as above; or why
+// one cannot be drawn (one line).
 std::variant<std::vector<ChartLine>, std::string> addressedChartLines(const TalvorEconomy& economy,
                                                                       const std::vector<std::string>& addresses);
 

@@ -82,8 +82,10 @@ private slots:
             QCOMPARE(line->at(i).x(), shell.document.TimeAxis[std::size_t(i)]);
             QCOMPARE(line->at(i).y(), balance.Values[std::size_t(i)]);
         }
-        // The chart's white shows the producer's black as it is.
-        QCOMPARE(line->pen().color(), QColor(balance.R, balance.G, balance.B));
+        // The file gives the consumer and the producer no colour: the consumer's black is
+        // kept on the chart's white, the producer takes a colour of its own.
+        QCOMPARE(qobject_cast<QLineSeries*>(chart->series().at(1))->pen().color(), QColor(Qt::black));
+        QCOMPARE(line->pen().color(), QColor(ChartPalette[0][0], ChartPalette[0][1], ChartPalette[0][2]));
 
         // Toggle Visible on an entity and on a second series of another.
         CViewTree* tree = shell.frame->fileView()->tree();

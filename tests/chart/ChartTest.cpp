@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 #include <memory>
 
 namespace {
@@ -95,10 +98,58 @@ TEST(ChartLines, visibleLinesAreWhatTheTimeGraphPlotsInTheirOwnColours)
     EXPECT_EQ(lines[1].dash, 0);
     EXPECT_EQ(lines[2].label(), "G1/P1 Income");
     EXPECT_EQ(lines[2].dash, 1);
-    // The worked example gives C1 no colour: on the chart's white its black is kept.
+    // The worked example gives C1 and P1 no colour: on the chart's white the first keeps its
+    // black, and the other's lines, both of them, take the palette's first colour.
     EXPECT_EQ(lines[0].label(), "G1/C1 Balance");
     EXPECT_EQ(lines[0].r, 0);
     EXPECT_EQ(lines[0].g, 0);
+    for (const ChartLine* p1Line : {&lines[1], &lines[2]}) {
+        EXPECT_EQ(p1Line->r, ChartPalette[0][0]);
+        EXPECT_EQ(p1Line->g, ChartPalette[0][1]);
+        EXPECT_EQ(p1Line->b, ChartPalette[0][2]);
+    }
+}
+
+// A model that gives its entities no colours, or the same one, still has lines a reader can
+// tell apart; the colours a model does give are kept, and none is given to another entity.
+TEST(ChartLines, entitiesOfOneColourAreGivenColoursNoOtherLineHas)
+{
+    QTemporaryDir dir;
+    QString text = QStringLiteral("<Settings DataYears=\"3\">\n  <Entity Name=\"G\" Type=\"Government\"/>\n");
+    for (int k = 0; k < 30; ++k)
+        text += QStringLiteral("  <Entity Name=\"C%1\" Type=\"Consumer\" GovName=\"G\" Count=\"1\"/>\n").arg(k);
+    // The palette's first and second colours, given by the model to the last two.
+    text += QStringLiteral("  <Entity Name=\"X\" Type=\"Consumer\" GovName=\"G\" R=\"31\" G=\"119\" B=\"180\"/>\n"
+                           "  <Entity Name=\"Y\" Type=\"Consumer\" GovName=\"G\" R=\"255\" G=\"127\" B=\"14\"/>\n"
+                           "</Settings>\n");
+    const QString path = dir.filePath(QStringLiteral("plain.xml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    CBrennicDoc doc;
+    doc.onNewDocument();
+    const auto outcome = doc.open(path.toStdString());
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+
+    const std::vector<ChartLine> lines = visibleChartLines(doc);
+    ASSERT_EQ(lines.size(), 33u);
+    std::set<std::array<int, 3>> colours;
+    for (const ChartLine& line : lines) colours.insert({line.r, line.g, line.b});
+    EXPECT_EQ(colours.size(), lines.size()) << "every entity's Balance in a colour of its own";
+    EXPECT_TRUE(colours.count({0, 0, 0})) << "the first black entity keeps its black";
+    const auto x = std::find_if(lines.begin(), lines.end(), [](const ChartLine& l) { return l.entity == "G/X"; });
+    ASSERT_NE(x, lines.end());
+    EXPECT_EQ((std::array<int, 3>{x->r, x->g, x->b}), (std::array<int, 3>{31, 119, 180}));
+
+    // The command line's chart of chosen series is coloured by the same rule.
+    const auto chosen = addressedChartLines(doc, {"G/C1@Balance", "G/C2@Balance", "G/C1@Count"});
+    ASSERT_TRUE(std::holds_alternative<std::vector<ChartLine>>(chosen));
+    const auto& three = std::get<std::vector<ChartLine>>(chosen);
+    EXPECT_EQ((std::array<int, 3>{three[0].r, three[0].g, three[0].b}), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ((std::array<int, 3>{three[1].r, three[1].g, three[1].b}),
+              (std::array<int, 3>{ChartPalette[0][0], ChartPalette[0][1], ChartPalette[0][2]}));
+    EXPECT_EQ(three[2].r + three[2].g + three[2].b, 0) << "an entity's own lines share its colour";
 }
 
 TEST(ChartLines, readingsTakeTheNearestPeriodAndAmountsReadWithSeparators)
