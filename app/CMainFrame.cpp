@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -70,6 +71,14 @@ CMainFrame::CMainFrame(CBrennicDoc& document, FileChooser& files, MessageBoxes& 
     createDocks();
     commands_ = std::make_unique<DocumentCommands>(document_, *this, files, messages_, *fileView_, recent_);
     experiments_ = std::make_unique<ExperimentCommands>(*this, files, messages_, *chartPane_);
+    closeWhenIdle_ = new QTimer(this);
+    closeWhenIdle_->setInterval(100);
+    connect(closeWhenIdle_, &QTimer::timeout, this, [this] {
+        // Not under a dialog the run's end raised: the user answers it first.
+        if (commands_->busy() || experiments_->busy() || QApplication::activeModalWidget() != nullptr) return;
+        closeWhenIdle_->stop();
+        close();
+    });
     experiments_->setStartFolder([this] {
         return commands_->currentPath().isEmpty() ? QString() : QFileInfo(commands_->currentPath()).path();
     });
@@ -544,7 +553,16 @@ void CMainFrame::writeSettings()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (commands_->busy() || experiments_->busy() || !commands_->maySetAside()) {
+    if (commands_->busy() || experiments_->busy()) {
+        // Kept rather than dropped, which looked as if the window did not answer.
+        event->ignore();
+        if (!closeWhenIdle_->isActive()) {
+            statusBar()->showMessage(tr("The window closes when the run ends; Cancel ends it sooner."));
+            closeWhenIdle_->start();
+        }
+        return;
+    }
+    if (!commands_->maySetAside()) {
         event->ignore();
         return;
     }

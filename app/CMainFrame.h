@@ -21,6 +21,7 @@ class MessageBoxes;
 class ModelEditor;
 class MoneyFlowsPane;
 class QActionGroup;
+class QTimer;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -121,4 +122,6 @@ private:
     MoneyFlowsPane* moneyFlows_ = nullptr;
     std::unique_ptr<DocumentCommands> commands_;
     std::unique_ptr<ExperimentCommands> experiments_;
+    // A close asked for while a run goes on: the window closes once nothing runs.
+    QTimer* closeWhenIdle_ = nullptr;
 };

@@ -310,6 +310,40 @@ private slots:
         QVERIFY(!experiments.exportResultsTo(exported).has_value());
         QVERIFY(contents(exported).startsWith("run,scenario,G0/P0.TaxRate,period,"));
     }
+
+    void aCloseAskedForDuringARunClosesTheWindowOnceTheRunEnds()
+    {
+        QTemporaryDir dir;
+        write(dir.filePath("large-model.xml"), QByteArray::fromStdString(generateModelXml({1000, 300, 1})));
+        const QString study = dir.filePath("long.xml");
+        write(study, "<Experiment Model=\"large-model.xml\">\n  <Output Series=\"Balance\" Entities=\"G0\"/>\n"
+                     "  <Sweep Target=\"G0/P0\" Attribute=\"TaxRate\" From=\"0.00001\" To=\"0.002\" Step=\"0.00001\"/>\n"
+                     "</Experiment>\n");
+        Shell shell;
+        shell.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        LoadProgress::setShowAfterMs(0);
+        bool asked = false, cancelled = false;
+        QTimer user;
+        user.setInterval(5);
+        connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = shell.frame->findChild<QProgressDialog*>();
+            if (!dialog || !dialog->isVisible() || !dialog->labelText().startsWith(QStringLiteral("Running: "))) return;
+            if (!asked) {
+                asked = true;
+                QVERIFY(!shell.frame->close());  // the run goes on
+                QVERIFY(shell.frame->isVisible());
+            } else if (!cancelled) {
+                cancelled = true;
+                if (auto* button = dialog->findChild<QPushButton*>()) button->click();
+            }
+        });
+        user.start();
+        shell.frame->experiments().runExperimentFile(study);
+        user.stop();
+        QVERIFY(asked);
+        QTRY_VERIFY(!shell.frame->isVisible());
+    }
 };
 
 BRENNIC_TEST_SUITE(ExperimentWindowTest)
