@@ -264,58 +264,73 @@ CliCommand parseCliOptions(const std::vector<std::string>& arguments)
     auto app = makeApp(commands);
     // A subcommand is a subcommand only as the first argument; later, the name is a file.
     const bool subcommand = !arguments.empty() && (arguments[0] == "experiment" || arguments[0] == "merge");
+    const CliCommandName meant = !subcommand                   ? CliCommandName::Model
+                                 : arguments[0] == "experiment" ? CliCommandName::Experiment
+                                                                : CliCommandName::Merge;
+    auto refuse = [meant](std::string reason) { return UsageError{std::move(reason), meant}; };
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app->parse(reversed);
     } catch (const Refused& refused) {
-        return UsageError{refused.reason};
+        return refuse(refused.reason);
     } catch (const CLI::ArgumentMismatch& error) {
         for (const CLI::App* scope : {app.get(), app->get_subcommand("experiment"), app->get_subcommand("merge")}) {
             const std::string name = optionNamed(*scope, error.what());
-            if (!name.empty()) return UsageError{name + " needs a value"};
+            if (!name.empty()) return refuse(name + " needs a value");
         }
-        return UsageError{error.what()};
+        return refuse(error.what());
     } catch (const CLI::ParseError& error) {
-        return UsageError{error.what()};
+        return refuse(error.what());
     }
     if (arguments.empty() || !subcommand) {
-        if (app->get_subcommands().size() > 0) return UsageError{"only one model file may be given"};
-        if (auto reason = leftOver(*app, "only one model file may be given")) return UsageError{*reason};
+        if (app->get_subcommands().size() > 0) return refuse("only one model file may be given");
+        if (auto reason = leftOver(*app, "only one model file may be given")) return refuse(*reason);
         if (app->get_option("model")->count() == 0) {
-            return UsageError{"no model file given"};
+            return refuse("no model file given");
         }
         // CLI11 reads "-5" as a value; this command has never taken a model by such a name.
         if (commands.model.model.size() > 1 && commands.model.model[0] == '-') {
-            return UsageError{"unknown option " + commands.model.model};
+            return refuse("unknown option " + commands.model.model);
         }
         return commands.model;
     }
     if (arguments[0] == "experiment") {
         const CLI::App& sub = *app->get_subcommand("experiment");
-        if (auto reason = leftOver(sub, "only one experiment file may be given")) return UsageError{*reason};
-        if (sub.get_option("experiment")->count() == 0) return UsageError{"no experiment file given"};
+        if (auto reason = leftOver(sub, "only one experiment file may be given")) return refuse(*reason);
+        if (sub.get_option("experiment")->count() == 0) return refuse("no experiment file given");
         if (!commands.experiment.out && !commands.experiment.db && !commands.experiment.summary) {
-            return UsageError{"experiment needs --out, --db or --summary"};
+            return refuse("experiment needs --out, --db or --summary");
         }
         return commands.experiment;
     }
     const CLI::App& sub = *app->get_subcommand("merge");
-    if (auto reason = leftOver(sub, "merge takes files only")) return UsageError{*reason};
+    if (auto reason = leftOver(sub, "merge takes files only")) return refuse(*reason);
     if (commands.merge.out.empty() || commands.merge.parts.empty()) {
-        return UsageError{"merge needs the file to write and at least one part"};
+        return refuse("merge needs the file to write and at least one part");
     }
     return commands.merge;
 }
 
-std::string cliUsage()
+std::string cliUsage(CliCommandName command)
 {
     Commands commands;
     auto app = makeApp(commands);
-    return usageOf(*app, "brennic-cli MODEL.xml", "Loads and simulates MODEL.xml, then:", true)
-           + usageOf(*app->get_subcommand("experiment"), "brennic-cli experiment EXPERIMENT.xml",
-                     "Runs every scenario x sweep point x design row of the experiment:", false)
-           + "usage: brennic-cli merge OUT PART...\n"
-             "  Joins the files (CSV or SQLite) that --shard wrote into what one unsharded run writes.\n";
+    switch (command) {
+    case CliCommandName::Model:
+        return usageOf(*app, "brennic-cli MODEL.xml", "Loads and simulates MODEL.xml, then:", true);
+    case CliCommandName::Experiment:
+        return usageOf(*app->get_subcommand("experiment"), "brennic-cli experiment EXPERIMENT.xml",
+                       "Runs every scenario x sweep point x design row of the experiment:", false);
+    case CliCommandName::Merge:
+        return "usage: brennic-cli merge OUT PART...\n"
+               "  Joins the files (CSV or SQLite) that --shard wrote into what one unsharded run writes.\n";
+    }
+    return {};
+}
+
+std::string cliUsage()
+{
+    return cliUsage(CliCommandName::Model) + cliUsage(CliCommandName::Experiment) + cliUsage(CliCommandName::Merge);
 }
 
 std::string cliVersion()

@@ -49,9 +49,14 @@ struct MergeCommand {
 inline constexpr unsigned MaxJobs = 1024;
 inline constexpr std::uint64_t MaxShards = 1'000'000;
 
-// A command line that cannot be carried out: the reason, shown above the usage text.
+// The commands brennic-cli carries out, each with a usage of its own.
+enum class CliCommandName { Model, Experiment, Merge };
+
+// A command line that cannot be carried out: the reason, shown above the usage text of the
+// command it was meant for.
 struct UsageError {
     std::string reason;
+    CliCommandName command = CliCommandName::Model;
 };
 
 // The upper bound of --calculate: each run is a full simulation.
@@ -66,8 +71,9 @@ struct VersionRequest {};
 using CliCommand = std::variant<CliOptions, ExperimentCommand, MergeCommand, UsageError, HelpRequest, VersionRequest>;
 CliCommand parseCliOptions(const std::vector<std::string>& arguments);
 
-// The usage text, ending in a newline.
+// The usage text of every command, or of one, ending in a newline.
 std::string cliUsage();
+std::string cliUsage(CliCommandName command);
 
 // The answer to --version, ending in a newline.
 std::string cliVersion();

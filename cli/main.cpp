@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCliOptions(arguments);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "brennic-cli: " << usage->reason << '\n' << cliUsage();
+        std::cerr << "brennic-cli: " << usage->reason << '\n' << cliUsage(usage->command);
         return 2;
     }
     if (std::holds_alternative<HelpRequest>(parsed)) {

@@ -83,7 +83,19 @@ TEST(CliUsage, badCommandLinesExitWithTwoTheReasonAndTheUsage)
         EXPECT_EQ(result.status, 2) << bad.reason;
         EXPECT_EQ(result.err.rfind("brennic-cli: " + bad.reason, 0), 0u) << result.err;
         EXPECT_NE(result.err.find("\nusage: brennic-cli MODEL.xml"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("usage: brennic-cli experiment"), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty());
+    }
+    // A subcommand's mistake shows that command's usage alone.
+    for (const auto& [arguments, usage] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"experiment", "s.xml", "--jobs", "0"}, "usage: brennic-cli experiment EXPERIMENT.xml"},
+             {{"experiment", "s.xml"}, "usage: brennic-cli experiment EXPERIMENT.xml"},
+             {{"merge", "out.csv"}, "usage: brennic-cli merge OUT PART..."}}) {
+        Result result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        // The reason's line, then the usage.
+        EXPECT_EQ(result.err.substr(result.err.find('\n') + 1).rfind(usage, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find("usage:", result.err.find("usage:") + 1), std::string::npos) << result.err;
     }
 }
 
