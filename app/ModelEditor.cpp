@@ -9,8 +9,11 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QEvent>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 #include <variant>
 
@@ -26,6 +29,7 @@ QString numberText(double value)
 QTreeWidgetItem* addGroup(QTreeWidgetItem* parent, const QString& label)
 {
     auto* item = new QTreeWidgetItem(parent, {label});
+    item->setToolTip(0, label);  // whole where the column cuts it short
     item->setExpanded(true);
     return item;
 }
@@ -68,7 +72,10 @@ ModelEditor::ModelEditor(CBrennicDoc& document, DocumentCommands& commands, Mess
     fields_->setObjectName(QStringLiteral("ModelEditorFields"));
     fields_->setColumnCount(2);
     fields_->setHeaderLabels({tr("Attribute"), tr("Value")});
-    fields_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Sized by fitNameColumn, not to its contents: an input's long name pushed the values
+    // out of a narrow pane.
+    fields_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    fields_->viewport()->installEventFilter(this);
     fields_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::SelectedClicked);
     setWidget(fields_);
@@ -207,6 +214,22 @@ void ModelEditor::rebuild()
     }
     updating_ = false;
     refreshValues();
+    fitNameColumn();
+}
+
+void ModelEditor::fitNameColumn()
+{
+    fields_->resizeColumnToContents(0);
+    const int most = std::max(80, fields_->viewport()->width() * 3 / 5);
+    if (fields_->columnWidth(0) > most)
+        fields_->setColumnWidth(0, most);
+}
+
+bool ModelEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fields_->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void ModelEditor::refreshValues()

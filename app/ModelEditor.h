@@ -38,9 +38,14 @@ public:
     // The field of the address's text, or null.
     QTreeWidgetItem* field(const QString& address) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
     void fieldChanged(QTreeWidgetItem* item, int column);
+    // The names as wide as they need, up to a little over half the pane.
+    void fitNameColumn();
 
     CBrennicDoc& document_;
     DocumentCommands& commands_;

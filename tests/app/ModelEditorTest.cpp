@@ -123,6 +123,12 @@ private slots:
         ModelEditor* editor = selectEntity(shell, "Bakery");
         QVERIFY(editor->field(address));
         QCOMPARE(editor->field(address)->text(1), QStringLiteral("0.1"));
+        // The input's long name leaves the values in sight in a pane of the width it docks at.
+        editor->show();
+        editor->fields()->resize(260, 300);
+        QCoreApplication::processEvents();
+        QVERIFY2(editor->fields()->columnViewportPosition(1) < editor->fields()->viewport()->width() * 2 / 3,
+                 qPrintable(QString::number(editor->fields()->columnViewportPosition(1))));
         type(editor, address, "0.3");
         QCOMPARE(shell.messages.shown.size(), 0);
         const QByteArray edited = csvOf(shell.document);
