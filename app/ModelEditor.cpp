@@ -7,14 +7,13 @@
 #include "ModelText.h"
 #include "StartValueReading.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLocale>
-#include <QEvent>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
-
 #include <variant>
 
 namespace {
