@@ -497,7 +497,9 @@ void CMainFrame::chooseAndExportPicture(PictureSource preferred)
                         source == PictureSource::Chart ? QStringList{tr("PNG picture (*.png)"), tr("SVG picture (*.svg)")}
                                                        : QStringList{tr("PNG picture (*.png)")},
                         QStringLiteral("png")};
-    const QString path = files_.saveFile(this, request);
+    const QString path = files_.saveFile(this, saveRequestBeside(commands_->currentPath(), request,
+                                                                 source == PictureSource::Chart ? QStringLiteral("-chart")
+                                                                                                : QString()));
     if (path.isEmpty())
         return;
     if (source == PictureSource::Chart && !chartPane_->isVisible())

@@ -163,16 +163,21 @@ bool DocumentCommands::load(const QString& path)
     return true;
 }
 
-QString DocumentCommands::chooseSavePath(const QString& caption, const QString& filter, const QString& suffix)
+QString DocumentCommands::chooseSavePath(const QString& caption, const QString& filter, const QString& suffix,
+                                         bool nameAfterModel)
 {
     if (busy_)
         return {};
-    return files_.saveFile(&window_, {caption, {filter}, suffix, QFileInfo(currentPath_).path()});
+    FileRequest request{caption, {filter}, suffix, QFileInfo(currentPath_).path()};
+    if (nameAfterModel)
+        request = saveRequestBeside(currentPath_, request);
+    return files_.saveFile(&window_, request);
 }
 
 void DocumentCommands::save()
 {
-    const QString path = chooseSavePath(tr("Save As"), tr("XML (*.xml)"), QStringLiteral("xml"));
+    // No name offered: the model's own would lead to writing a picture over the model.
+    const QString path = chooseSavePath(tr("Save As"), tr("XML (*.xml)"), QStringLiteral("xml"), false);
     if (path.isEmpty())
         return;
     if (holdsModel(path)) {
@@ -198,7 +203,7 @@ void DocumentCommands::save()
 
 bool DocumentCommands::saveModelAs()
 {
-    const QString path = chooseSavePath(tr("Save Model As"), tr("XML (*.xml)"), QStringLiteral("xml"));
+    const QString path = chooseSavePath(tr("Save Model As"), tr("XML (*.xml)"), QStringLiteral("xml"), true);
     if (path.isEmpty())
         return false;
     if (const auto error = document_.saveModel(narrow(path))) {
@@ -214,7 +219,7 @@ bool DocumentCommands::saveModelAs()
 
 void DocumentCommands::exportCsv()
 {
-    const QString path = chooseSavePath(tr("Export CSV"), tr("CSV (*.csv)"), QStringLiteral("csv"));
+    const QString path = chooseSavePath(tr("Export CSV"), tr("CSV (*.csv)"), QStringLiteral("csv"), true);
     if (path.isEmpty())
         return;
     if (const auto error = document_.exportCsv(narrow(path)))

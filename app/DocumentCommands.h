@@ -75,7 +75,8 @@ signals:
 
 private:
     bool load(const QString& path);
-    QString chooseSavePath(const QString& caption, const QString& filter, const QString& suffix);
+    // nameAfterModel: offer the model's own name with the suffix.
+    QString chooseSavePath(const QString& caption, const QString& filter, const QString& suffix, bool nameAfterModel);
     void setCurrentPath(const QString& path);
     void reportFailure(const QString& text);
 

@@ -176,10 +176,11 @@ void ExperimentCommands::exportResults()
 {
     if (busy_ || !current_)
         return;
-    const QString start = QFileInfo(QString::fromStdString(current_->experiment.path)).path();
-    const QString path = files_.saveFile(&window_, {tr("Export Experiment Results"),
-                                                    {tr("CSV (*.csv)"), tr("SQLite database (*.sqlite *.sqlite3 *.db)")},
-                                                    QStringLiteral("csv"), start});
+    const QString path = files_.saveFile(
+        &window_, saveRequestBeside(QString::fromStdString(current_->experiment.path),
+                                    {tr("Export Experiment Results"),
+                                     {tr("CSV (*.csv)"), tr("SQLite database (*.sqlite *.sqlite3 *.db)")},
+                                     QStringLiteral("csv")}));
     if (path.isEmpty())
         return;
     if (const auto problem = exportResultsTo(path))

@@ -69,6 +69,8 @@ QString runDialog(QWidget* parent, const FileRequest& request, QFileDialog::Acce
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.name.isEmpty())
+        dialog.selectFile(request.name);
     // A name typed without an extension takes that of the type chosen, which decides
     // what is written ("results" under "SQLite database (*.sqlite ...)" is results.sqlite).
     if (!request.defaultSuffix.isEmpty()) {
@@ -81,6 +83,16 @@ QString runDialog(QWidget* parent, const FileRequest& request, QFileDialog::Acce
     return dialog.selectedFiles().constFirst();
 }
 
+}
+
+FileRequest saveRequestBeside(const QString& modelPath, FileRequest request, const QString& addition)
+{
+    if (modelPath.isEmpty())
+        return request;
+    const QFileInfo model(modelPath);
+    request.directory = model.path();
+    request.name = model.completeBaseName() + addition + QLatin1Char('.') + request.defaultSuffix;
+    return request;
 }
 
 QString QtFileChooser::openFile(QWidget* parent, const FileRequest& request)

@@ -12,7 +12,13 @@ struct FileRequest {
     QStringList filters;
     QString defaultSuffix;
     QString directory;
+    QString name;  // a file name to start from, in directory
 };
+
+// Where and under what name to offer to save a file made from the model at modelPath:
+// its folder, and its name with the suffix (and any addition before it) in place of its
+// extension; nothing for a model never saved.
+FileRequest saveRequestBeside(const QString& modelPath, FileRequest request, const QString& addition = {});
 
 // The extension of a name filter's first pattern ("CSV (*.csv)" gives "csv"); fallback
 // when it names none ("*.* (*)").

@@ -246,7 +246,9 @@ void MoneyFlowsPane::exportCsv()
 {
     const std::unique_ptr<FlowTable> shown = currentTable();
     if (!shown) return;
-    const QString path = files_.saveFile(this, {tr("Export Money Flows"), {tr("CSV (*.csv)")}, QStringLiteral("csv")});
+    const QString path = files_.saveFile(
+        this, saveRequestBeside(commands_.currentPath(), {tr("Export Money Flows"), {tr("CSV (*.csv)")}, QStringLiteral("csv")},
+                                QStringLiteral("-flows")));
     if (path.isEmpty()) return;
     const std::string narrow = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
     if (const auto error = writeFileAtomically(narrow, flowTableCsv(*shown)))

@@ -3,6 +3,7 @@
 #include "TestSuites.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +64,13 @@ private slots:
         QCOMPARE(shell.files.requests[1].filters, QStringList{"XML (*.xml)"});
         QCOMPARE(shell.files.requests[2].filters, QStringList{"CSV (*.csv)"});
         QCOMPARE(shell.files.requests[2].defaultSuffix, QStringLiteral("csv"));
+        // The CSV and the complete model are offered under the document's name, in its folder
+        // (Save made it picture.xml); the reduced picture under none, since the model's own
+        // would lead to writing the picture over the model.
+        QVERIFY(shell.files.requests[1].name.isEmpty());
+        QCOMPARE(shell.files.requests[2].name, QStringLiteral("picture.csv"));
+        QCOMPARE(shell.files.requests[3].name, QStringLiteral("picture.xml"));
+        QCOMPARE(shell.files.requests[2].directory, dir.path());
         for (const QString& written : {picture, csv, model})
             QVERIFY2(QFile(written).size() > 0, qPrintable(written));
         QCOMPARE(shell.frame->windowTitle(), QStringLiteral("copy.xml - Brennic"));

@@ -163,6 +163,9 @@ private slots:
         shell.trigger(CommandId::ExportExperimentResults);
         QVERIFY(shell.messages.shown.isEmpty());
         QCOMPARE(contents(exported), cli.csv);
+        // Offered beside the experiment file, under its name.
+        QCOMPARE(shell.files.requests.last().directory, QFileInfo(study).path());
+        QCOMPARE(shell.files.requests.last().name, QFileInfo(study).completeBaseName() + QStringLiteral(".csv"));
 
         // Nothing the experiment reads may be written over.
         const QByteArray before = contents(study);
