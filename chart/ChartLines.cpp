@@ -65,40 +65,48 @@ Colour colourOf(const ChartLine& line)
     return {line.r, line.g, line.b};
 }
 
-// The palette's first colour that no line has; past the palette, hues a golden angle apart
-// at two thirds of full value, which every hue keeps readable on white. A chart draws at
-// most MaxChartLines lines, far fewer than the hues tried.
-Colour unusedColour(const std::set<Colour>& used)
+// The palette's colours, then hues a golden angle apart at two thirds of full value, which
+// keeps every hue readable on white: the next of them after `tried` that no line has.
+Colour unusedColour(const std::set<Colour>& used, int& tried)
 {
-    for (const auto& c : ChartPalette)
-        if (!used.count({c[0], c[1], c[2]})) return {c[0], c[1], c[2]};
+    constexpr int paletteSize = static_cast<int>(std::size(ChartPalette));
     Colour c{};
-    for (int k = 1; k <= 4 * static_cast<int>(MaxChartLines); ++k) {
-        const double hue = std::fmod(k * 137.508, 360.0) / 60.0;
-        const double x = 1 - std::fabs(std::fmod(hue, 2.0) - 1);
-        const double rgb[6][3] = {{1, x, 0}, {x, 1, 0}, {0, 1, x}, {0, x, 1}, {x, 0, 1}, {1, 0, x}};
-        const double* f = rgb[static_cast<int>(hue) % 6];
-        c = {static_cast<uint8_t>(170 * f[0]), static_cast<uint8_t>(170 * f[1]), static_cast<uint8_t>(170 * f[2])};
+    // A chart draws at most MaxChartLines lines: far fewer than the colours tried.
+    for (const int last = tried + 4 * static_cast<int>(MaxChartLines); tried < last;) {
+        const int k = tried++;
+        if (k < paletteSize) {
+            c = {ChartPalette[k][0], ChartPalette[k][1], ChartPalette[k][2]};
+        } else {
+            const double hue = std::fmod((k - paletteSize + 1) * 137.508, 360.0) / 60.0;
+            const double x = 1 - std::fabs(std::fmod(hue, 2.0) - 1);
+            const double rgb[6][3] = {{1, x, 0}, {x, 1, 0}, {0, 1, x}, {0, x, 1}, {x, 0, 1}, {1, 0, x}};
+            const double* f = rgb[static_cast<int>(hue) % 6];
+            c = {static_cast<uint8_t>(170 * f[0]), static_cast<uint8_t>(170 * f[1]), static_cast<uint8_t>(170 * f[2])};
+        }
         if (!used.count(c)) break;
     }
     return c;
 }
 
-// A colour belongs to the first entity whose line shows it; another entity's line of that
-// colour takes one that no line shows, the same for each of its lines of that colour.
-void telledApartByColour(std::vector<ChartLine>& lines)
+// Of the lines the chart draws: a colour belongs to the first entity whose line shows it;
+// another entity's line of that colour takes one that no line shows, the same for each of
+// its lines of that colour.
+void colourEntitiesApart(std::vector<ChartLine>& lines)
 {
+    const std::size_t drawn = chartLinesDrawn(lines.size());
     std::set<Colour> used;
-    for (const ChartLine& line : lines) used.insert(colourOf(line));
+    for (std::size_t k = 0; k < drawn; ++k) used.insert(colourOf(lines[k]));
     std::map<Colour, std::string> owner;
     std::map<std::pair<std::string, Colour>, Colour> given;
-    for (ChartLine& line : lines) {
+    int tried = 0;
+    for (std::size_t k = 0; k < drawn; ++k) {
+        ChartLine& line = lines[k];
         Colour colour = colourOf(line);
         const auto [o, first] = owner.emplace(colour, line.entity);
         if (!first && o->second != line.entity) {
             const auto [g, fresh] = given.emplace(std::pair{line.entity, colour}, Colour{});
             if (fresh) {
-                g->second = unusedColour(used);
+                g->second = unusedColour(used, tried);
                 used.insert(g->second);
                 owner.emplace(g->second, line.entity);
             }
@@ -128,7 +136,7 @@ std::vector<ChartLine> visibleChartLines(const TalvorEconomy& economy)
         last = &entity;
         lines.push_back(lineOf(economy, entity, series.Name, series, dash++));
     });
-    telledApartByColour(lines);
+    colourEntitiesApart(lines);
     return lines;
 }
 
@@ -151,7 +159,7 @@ std::variant<std::vector<ChartLine>, std::string> addressedChartLines(const Talv
         if (at == dashes.end()) at = dashes.insert(dashes.end(), {key, 0});
         lines.push_back(lineOf(economy, *entity, address.series, *series, at->second++));
     }
-    telledApartByColour(lines);
+    colourEntitiesApart(lines);
     return lines;
 }
 
