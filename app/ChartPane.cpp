@@ -12,8 +12,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 ChartPane::ChartPane(QWidget* parent) : QDockWidget(tr("Chart"), parent)
