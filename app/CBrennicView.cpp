@@ -4,7 +4,7 @@
 #include "DiagramPick.h"
 #include "KeyboardMenus.h"
 #include "ChartLines.h"
-#include "NumberText.h"
+#include "NumberFormat.h"
 #include "TimeGraph.h"
 
 #include <QApplication>
@@ -280,7 +280,7 @@ QString CBrennicView::readingAt(const QPointF& at) const
                                12 * ratio, point))
         return {};
     return QString::fromStdString(chartEntityAddress(*point.entity) + " " + point.series->Name + ", year " +
-                                  numberText(point.year) + ": " + amountText(point.amount));
+                                  formatGeneral6(point.year) + ": " + formatAmount(point.amount));
 }
 
 void CBrennicView::wheelEvent(QWheelEvent* event)

@@ -11,8 +11,8 @@ struct FileRequest {
     QString caption;
     QStringList filters;
     QString defaultSuffix;
-    QString directory;
-    QString name;  // a file name to start from, in directory
+    QString directory{};
+    QString name{};  // a file name to start from, in directory
 };
 
 // Where and under what name to offer to save a file made from the model at modelPath:

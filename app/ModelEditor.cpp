@@ -241,8 +241,8 @@ void ModelEditor::refreshValues()
             continue;
         const auto parsed = parseStartValueAddress(address.toStdString());
         const StartValue* start = std::get_if<StartValue>(&parsed);
-        const std::optional<double> value =
-            start ? currentStartValue(document_, *start) : std::optional<double>();
+        std::optional<double> value;
+        if (start) value = currentStartValue(document_, *start);
         if (item->data(1, SwitchRole).toBool())
             item->setCheckState(1, value && *value != 0 ? Qt::Checked : Qt::Unchecked);
         else

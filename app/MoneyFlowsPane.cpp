@@ -211,9 +211,9 @@ void MoneyFlowsPane::fill()
         labels << fromBytes(row.label);
         table_->setItem(r, 0, new QTableWidgetItem(fromBytes(row.kind)));
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(fromBytes(row.cells[c]));
+            auto* item = new QTableWidgetItem(fromBytes(flowCellText(row.cells[c])));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (row.broken[c]) {
+            if (row.cells[c].broken) {
                 item->setBackground(brokenColour);
                 item->setToolTip(tr("This identity does not hold"));
             }

@@ -2,7 +2,7 @@
 
 #include "ForEachEntity.h"
 #include "ModelAddress.h"
-#include "NumberText.h"
+#include "NumberFormat.h"
 #include "TalvorEconomy.h"
 
 #include <algorithm>
@@ -181,26 +181,9 @@ std::vector<ChartReading> chartReadings(const std::vector<ChartLine>& lines, dou
     return readings;
 }
 
-std::string amountText(double amount)
-{
-    if (!std::isfinite(amount) || std::fabs(amount) >= 1e15) return numberText(amount);
-    char digits[40];
-    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(amount), std::chars_format::fixed, 2);
-    const std::string plain(digits, end.ptr);
-    const std::size_t point = plain.find('.');
-    std::string whole = plain.substr(0, point);
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
-        grouped += whole[i];
-    }
-    const bool negative = amount < 0 && plain != "0.00";
-    return (negative ? "-" : "") + grouped + plain.substr(point);
-}
-
 std::string readingText(const ChartReading& reading)
 {
-    return reading.label + " " + amountText(reading.amount) + " in year " + numberText(reading.year);
+    return reading.label + " " + formatAmount(reading.amount) + " in year " + formatGeneral6(reading.year);
 }
 
 std::string readingsText(const std::vector<ChartReading>& readings)
@@ -208,11 +191,11 @@ std::string readingsText(const std::vector<ChartReading>& readings)
     if (readings.empty()) return {};
     const bool oneYear = std::all_of(readings.begin(), readings.end(),
                                      [&](const ChartReading& r) { return r.year == readings.front().year; });
-    std::string text = oneYear ? "In year " + numberText(readings.front().year) + ": " : std::string();
+    std::string text = oneYear ? "In year " + formatGeneral6(readings.front().year) + ": " : std::string();
     for (std::size_t k = 0; k < readings.size(); ++k) {
         if (k > 0) text += "; ";
         const ChartReading& r = readings[k];
-        text += oneYear ? r.label + " " + amountText(r.amount) : readingText(r);
+        text += oneYear ? r.label + " " + formatAmount(r.amount) : readingText(r);
     }
     return text;
 }

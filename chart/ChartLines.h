@@ -66,7 +66,3 @@ std::string readingText(const ChartReading& reading);
 // Readings one after the other, "; " between them; readings of one year name it once, first:
 // "In year 3: Nordia Balance 0.00; Nordia/Farm Balance 12,345.67".
 std::string readingsText(const std::vector<ChartReading>& readings);
-
-// An amount with thousands separators and two decimals ("-1,234,567.50"); the general
-// notation beyond what that can show.
-std::string amountText(double amount);

@@ -52,9 +52,11 @@ bool printMoneyAudit(const TalvorEconomy& economy, const std::string& modelPath,
     text += '\n';
     for (const MoneyAuditPeriod& row : report.periods) {
         appendCell(text, std::to_string(row.period));
-        for (double value : {row.year, row.money, row.change, row.cashRelease, row.stabilityPayments,
-                             row.settlementCuts, row.given})
-            appendCell(text, formatGeneral6(value));
+        appendCell(text, formatGeneral6(row.year));
+        for (double amount : {row.money, row.change, row.cashRelease, row.stabilityPayments, row.settlementCuts,
+                              row.given})
+            appendCell(text, formatAmount(amount));
+        // The remainder is the check itself: its few digits of rounding stay visible.
         appendCell(text, formatGeneral6(row.remainder), true);
         text += '\n';
     }

@@ -15,7 +15,7 @@ void appendPadded(std::string& out, const std::string& text, std::size_t width)
 std::string lastValue(TalvorEntity& government, const char* series, std::size_t last)
 {
     const auto& values = government.Data.getSeries(series).Values;
-    return last < values.size() ? formatGeneral6(values[last]) : std::string("-");
+    return last < values.size() ? formatAmount(values[last]) : std::string("-");
 }
 
 }  // namespace
@@ -39,6 +39,6 @@ std::string cliSummary(TalvorEconomy& economy)
         out += lastValue(government, "Balance", last);
         out += '\n';
     }
-    out += "MaxTotalCash " + formatGeneral6(economy.MaxTotalCash) + "\n";
+    out += "MaxTotalCash " + formatAmount(economy.MaxTotalCash) + "\n";
     return out;
 }

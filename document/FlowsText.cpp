@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-
-}  // namespace
-
 std::string_view flowsCsvHeader()
 {
     return "period,year,economy,sector,transaction,kind,amount\n";
@@ -63,24 +58,21 @@ FlowTable flowTable(const FlowMatrix& m, int32_t period, double year)
     }
 
     // A sum within rounding of 0 reads as 0: what is left of adding up is no money.
-    auto sumText = [&](double v) { return formatGeneral6(std::fabs(v) <= FlowTolerance * m.held ? 0.0 : v); };
+    auto sum = [&](double v) { return std::fabs(v) <= FlowTolerance * m.held ? 0.0 : v; };
     // value(s) for each sector that has one, then their sum.
     auto addRow = [&](std::string label, std::string kind, auto value, auto has, bool sums) {
-        FlowTable::Row row{std::move(label), std::move(kind), {}, {}};
-        double sum = 0;
+        FlowTable::Row row{std::move(label), std::move(kind), {}};
+        double total = 0;
         for (FlowSector s : sectors) {
             if (!has(s)) {
                 row.cells.emplace_back();
-                row.broken.push_back(false);
                 continue;
             }
             const double v = value(s);
-            sum += v;
-            row.cells.push_back(sums ? sumText(v) : formatGeneral6(v));
-            row.broken.push_back(false);
+            total += v;
+            row.cells.push_back({sums ? sum(v) : v, true});
         }
-        row.cells.push_back(sumText(sum));
-        row.broken.push_back(false);
+        row.cells.push_back({sum(total), true});
         table.rows.push_back(std::move(row));
     };
 
@@ -90,17 +82,22 @@ FlowTable flowTable(const FlowMatrix& m, int32_t period, double year)
         addRow(std::string(flowTransactionName(transaction)), std::string(flowKindName(flowKindOf(transaction))),
                [&](FlowSector s) { return m.at(transaction, s); },
                [&](FlowSector s) { return m.hasCell(transaction, s); }, false);
-        table.rows.back().broken.back() = rowBroken[t];
+        table.rows.back().cells.back().broken = rowBroken[t];
     }
     addRow("sum of flows", "", [&](FlowSector s) { return m.flowSum(s); }, [](FlowSector) { return true; }, true);
     addRow("change in money", "", [&](FlowSector s) { return m.change(s); },
            [](FlowSector s) { return s != FlowSector::OtherEconomies; }, true);
     for (std::size_t c = 0; c < sectors.size(); ++c)
-        table.rows.back().broken[c] = columnBroken[static_cast<std::size_t>(sectors[c])];
+        table.rows.back().cells[c].broken = columnBroken[static_cast<std::size_t>(sectors[c])];
     addRow(std::string(flowTransactionName(FlowTransaction::MoneyAtEnd)), "stock",
            [&](FlowSector s) { return m.at(FlowTransaction::MoneyAtEnd, s); },
            [](FlowSector s) { return s != FlowSector::OtherEconomies; }, false);
     return table;
+}
+
+std::string flowCellText(const FlowTable::Cell& cell)
+{
+    return cell.present ? formatAmount(cell.amount) : std::string();
 }
 
 std::string flowTableText(const FlowTable& table)
@@ -111,7 +108,7 @@ std::string flowTableText(const FlowTable& table)
     std::vector<std::size_t> widths;
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         std::size_t w = table.columns[c].size() + 1;
-        for (const FlowTable::Row& row : table.rows) w = std::max(w, row.cells[c].size() + 1);
+        for (const FlowTable::Row& row : table.rows) w = std::max(w, flowCellText(row.cells[c]).size() + 1);
         widths.push_back(w);
     }
 
@@ -134,7 +131,7 @@ std::string flowTableText(const FlowTable& table)
     for (const FlowTable::Row& row : table.rows)
         text += line(row.label, row.kind, [&](std::size_t c) {
             // The mark stands where a blank would, so the numbers stay aligned.
-            return row.broken[c] ? row.cells[c] + '!' : row.cells[c] + ' ';
+            return flowCellText(row.cells[c]) + (row.cells[c].broken ? '!' : ' ');
         });
     if (table.anyBroken)
         text += "! an identity that does not hold: a transfer row that does not sum to 0, or a sector "
@@ -162,9 +159,9 @@ std::string separated(const FlowTable& table, char separator)
         field(row.label);
         text += separator;
         field(row.kind);
-        for (const std::string& cell : row.cells) {
+        for (const FlowTable::Cell& cell : row.cells) {
             text += separator;
-            field(cell);
+            if (cell.present) appendGeneral6(text, cell.amount);
         }
         text += '\n';
     }

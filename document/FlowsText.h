@@ -17,14 +17,18 @@ std::string_view flowsCsvHeader();
 void appendFlowsCsv(std::string& out, const PeriodFlows& flows);
 
 // One matrix laid out: a title row, then the transaction rows with their sums, then the
-// column sums, each sector's change of money and the balance row. Every cell is text; a
-// cell that breaks an identity is marked.
+// column sums, each sector's change of money and the balance row. A cell that breaks an
+// identity is marked.
 struct FlowTable {
+    struct Cell {
+        double amount = 0;
+        bool present = false;  // a sector without such a transaction has no cell
+        bool broken = false;   // its identity fails
+    };
     struct Row {
         std::string label;
         std::string kind;
-        std::vector<std::string> cells;  // one per column, then the row's sum; empty when none
-        std::vector<bool> broken;        // the same length: a cell whose identity fails
+        std::vector<Cell> cells;  // one per column, then the row's sum
     };
     std::string title;                 // "Economy G1, period 1 (year 1)"
     std::vector<std::string> columns;  // the sectors, then "sum"
@@ -33,9 +37,13 @@ struct FlowTable {
 };
 FlowTable flowTable(const FlowMatrix& matrix, int32_t period, double year);
 
+// A cell as a person reads it, the terminal and the desktop pane alike: "-1,234.50", or
+// nothing where the sector has no such transaction.
+std::string flowCellText(const FlowTable::Cell& cell);
 // The table aligned for a terminal: broken cells end in '!', and a note explains the mark.
 std::string flowTableText(const FlowTable& table);
-// The table as CSV, the title as its first line; labels quoted where needed.
+// The table as CSV, the title as its first line; labels quoted where needed; numbers as
+// the CSV export writes them, for a spreadsheet to read.
 std::string flowTableCsv(const FlowTable& table);
-// The table as tab-separated lines, as spreadsheets paste them.
+// The table as tab-separated lines, as spreadsheets paste them; numbers as in the CSV.
 std::string flowTableTabs(const FlowTable& table);

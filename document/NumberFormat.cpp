@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -184,5 +185,21 @@ std::string formatShortest(double value)
 {
     std::string text;
     appendShortest(text, value);
+    return text;
+}
+
+std::string formatAmount(double amount)
+{
+    if (!std::isfinite(amount) || std::fabs(amount) >= 1e15) return formatGeneral6(amount);
+    char digits[40];
+    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(amount), std::chars_format::fixed, 2);
+    const std::string_view plain(digits, static_cast<std::size_t>(end.ptr - digits));
+    const std::size_t point = plain.find('.');
+    std::string text = amount < 0 && plain != "0.00" ? "-" : "";
+    for (std::size_t i = 0; i < point; ++i) {
+        if (i > 0 && (point - i) % 3 == 0) text += ',';
+        text += plain[i];
+    }
+    text += plain.substr(point);
     return text;
 }

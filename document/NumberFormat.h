@@ -16,3 +16,7 @@ std::string formatGeneral6(double value);
 // infinity included); used where a value must survive a write and a read unchanged.
 void appendShortest(std::string& out, double value);
 std::string formatShortest(double value);
+
+// An amount as a person reads it: thousands separators and two decimals ("-1,234,567.50"),
+// never exponent notation below 1e15; the general notation beyond that and for inf and nan.
+std::string formatAmount(double amount);

@@ -80,8 +80,9 @@ void RunMaker::make(RunRecord& record, const RunResult* baseline, const std::fun
         line = "run " + std::to_string(run) + ", " + scenario + ":";
         for (std::size_t g = written; g < rows.size(); ++g) {
             const std::vector<double>& cash = record.result.rows[g];
-            line += (g == written ? " " : ", ") + model_.entities()[rows[g].entity].name.name + " ";
-            line += cash.empty() ? std::string("-") : formatGeneral6(cash.back());
+            // "; " between governments: the amounts' own commas group thousands.
+            line += (g == written ? " " : "; ") + model_.entities()[rows[g].entity].name.name + " ";
+            line += cash.empty() ? std::string("-") : formatAmount(cash.back());
         }
         line += '\n';
     }

@@ -3,7 +3,7 @@
 #include "AxisTriad.h"
 #include "CursorGlyph.h"
 #include "DisplayFont.h"
-#include "NumberText.h"
+#include "NumberFormat.h"
 #include "PixelScale.h"
 #include "ReferenceGrid.h"
 #include "ScaleStep.h"
@@ -24,7 +24,7 @@ constexpr double CentreColumnX = 0.5;
 
 std::string coordinates(const char* label, double x, double y, double z, const char* ySep, const char* zSep)
 {
-    return label + numberText(x) + ySep + numberText(y) + zSep + numberText(z);
+    return label + formatGeneral6(x) + ySep + formatGeneral6(y) + zSep + formatGeneral6(z);
 }
 
 std::string axisLine(const char* label, const Matrix44f& m, int first)
@@ -75,9 +75,9 @@ void RenderViewPort::collectHudLines()
 {
     auto& centre = info.hudLines[ViewPortInfo::HudCentre];
     auto& left = info.hudLines[ViewPortInfo::HudLeft];
-    centre.push_back("fps:" + numberText(1 / info.frameTime));
-    centre.push_back("zoom " + numberText(info.zoom));
-    centre.push_back("MaxDist " + numberText(info.farPlane));
+    centre.push_back("fps:" + formatGeneral6(1 / info.frameTime));
+    centre.push_back("zoom " + formatGeneral6(info.zoom));
+    centre.push_back("MaxDist " + formatGeneral6(info.farPlane));
     left.push_back(coordinates("P x: ", info.lookAt.x, info.lookAt.y, info.lookAt.z, " y: ", " z: "));
     left.push_back(axisLine("Rit x: ", camera, 0));
     left.push_back(axisLine("Up  x: ", camera, 1));

@@ -3,7 +3,7 @@
 #include "BrennicViewLogic.h"
 #include "DisplayFont.h"
 #include "ForEachEntity.h"
-#include "NumberText.h"
+#include "NumberFormat.h"
 #include "PixelScale.h"
 #include "ShownColour.h"
 
@@ -69,7 +69,7 @@ void printPosition(const BrennicViewLogic& view, const DisplayFont* font, int32_
     const double lineHeight = font ? font->height * 1.5 : 0;
     glColor4d(1, 1, 1, 1);
     glRasterPos3d(w * 0.5, h * 0.9 - lineHeight, HeadsUpZ);
-    print(font, "Pos X " + numberText(view.graphPanX) + " Y " + numberText(view.graphPanY));
+    print(font, "Pos X " + formatGeneral6(view.graphPanX) + " Y " + formatGeneral6(view.graphPanY));
 }
 
 // What the axes mean, where it covers no axis label and no other heads-up line.
@@ -221,7 +221,7 @@ bool timeGraphPlottable(double v) { return std::isfinite(v) && std::fabs(v) <= L
 
 std::string timeGraphLabel(double value, double step)
 {
-    return numberText(std::fabs(value) < step / 10 ? 0.0 : value);
+    return formatGeneral6(std::fabs(value) < step / 10 ? 0.0 : value);
 }
 
 std::vector<std::string> timeGraphNotes(const TalvorEconomy& economy)
@@ -229,7 +229,7 @@ std::vector<std::string> timeGraphNotes(const TalvorEconomy& economy)
     std::vector<std::string> lines;
     // An empty run has no largest total cash: "100 = 0" would say nothing true.
     if (economy.MaxTotalCash != 0)
-        lines.push_back("100 = " + numberText(economy.MaxTotalCash) + " (largest total cash)");
+        lines.push_back("100 = " + formatAmount(economy.MaxTotalCash) + " (largest total cash)");
     lines.push_back("x axis: years");
     return lines;
 }
@@ -341,7 +341,7 @@ void drawTimeGraph(BrennicViewLogic& view, const TalvorEconomy& economy, int32_t
     drawMarkers(view);
 
     if (font) {
-        const std::string position = "Pos X " + numberText(view.graphPanX) + " Y " + numberText(view.graphPanY);
+        const std::string position = "Pos X " + formatGeneral6(view.graphPanX) + " Y " + formatGeneral6(view.graphPanY);
         taken.push_back(textBox(*font, position, w * 0.5, h * 0.9 - font->height * 1.5));
         addHeadsUpBoxes(view, *font, w, h, taken);
     }

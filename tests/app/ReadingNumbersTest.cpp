@@ -3,7 +3,7 @@
 #include "CViewTree.h"
 #include "ChartLines.h"
 #include "ChartPane.h"
-#include "NumberText.h"
+#include "NumberFormat.h"
 #include "ShellFixture.h"
 #include "TestSuites.h"
 #include "TimeGraph.h"
@@ -125,8 +125,8 @@ private slots:
         pane->showReadingsAt(year + 0.01);
         const QString text = pane->readout()->text();
         const QString c1Reading =
-            QString::fromStdString("G1/C1 Balance " + amountText(c1.Data.Series.at("Balance").Values.at(3)));
-        QVERIFY2(text.startsWith(QString::fromStdString("In year " + numberText(year) + ": ")), qPrintable(text));
+            QString::fromStdString("G1/C1 Balance " + formatAmount(c1.Data.Series.at("Balance").Values.at(3)));
+        QVERIFY2(text.startsWith(QString::fromStdString("In year " + formatGeneral6(year) + ": ")), qPrintable(text));
         QVERIFY2(text.contains(c1Reading), qPrintable(text + " lacks " + c1Reading));
         QCOMPARE(text.count(QStringLiteral("; ")), 2);
 
@@ -217,8 +217,8 @@ private slots:
         const QPoint at(int(std::lround(px / ratio)), int(std::lround((h - py) / ratio)) - 2);
         QTest::mouseMove(&view, at);
         const QString expected = QString::fromStdString(chartEntityAddress(*top) + " Balance, year " +
-                                                        numberText(doc.TimeAxis[last]) + ": " +
-                                                        amountText(topSeries->Values[last]));
+                                                        formatGeneral6(doc.TimeAxis[last]) + ": " +
+                                                        formatAmount(topSeries->Values[last]));
         QCOMPARE(shell.frame->messagePane()->text(), expected);
         QTest::mouseMove(&view, QPoint(2, 2));
         QCOMPARE(shell.frame->messagePane()->text(), QStringLiteral("Ready"));

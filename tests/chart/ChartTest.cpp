@@ -177,13 +177,6 @@ TEST(ChartLines, readingsTakeTheNearestPeriodAndAmountsReadWithSeparators)
     EXPECT_EQ(readingsText(chartReadings({line, other}, 0.55)),
               "N/F Balance -1,234,567.50 in year 0.5; S Balance 3.00 in year 0.6");
     EXPECT_EQ(readingsText({}), "");
-
-    EXPECT_EQ(amountText(0), "0.00");
-    EXPECT_EQ(amountText(999.999), "1,000.00");
-    EXPECT_EQ(amountText(-0.001), "0.00");
-    EXPECT_EQ(amountText(123456), "123,456.00");
-    EXPECT_EQ(amountText(1e20), "1e+20");
-    EXPECT_EQ(amountText(-INFINITY), "-inf");
 }
 
 TEST(ChartPicture, commandLineDrawsBothExamplesAsPngAndSvgWithAxesLegendAndLines)

@@ -182,8 +182,8 @@ TEST(CliOutputs, summaryShowsEachGovernmentsLastPeriod)
     Result result = run({example("worked.xml"), "--summary"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Government  TotalCash     Count         Balance\n"
-                          "G1          1250          100           0\n"
-                          "MaxTotalCash 1250\n");
+                          "G1          1,250.00      100.00        0.00\n"
+                          "MaxTotalCash 1,250.00\n");
 }
 
 TEST(CliOutputs, unresolvedNamesArePrintedOneLineEachAndTheRunGoesOn)

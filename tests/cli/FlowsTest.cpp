@@ -305,12 +305,12 @@ TEST(FlowsTest, cliFlowsTableShowsEachEconomyWithSumsAndRefusesAPeriodOutsideThe
         for (std::string word; words >> word;) w.push_back(word);
         if (w.size() == 7 && w[0] == "wages") {
             EXPECT_EQ(w[1], "transfer");
-            EXPECT_EQ(w[2], "90");
-            EXPECT_EQ(w[3], "-90");
+            EXPECT_EQ(w[2], "90.00");
+            EXPECT_EQ(w[3], "-90.00");
             sawWages = true;
         }
         if (line.rfind("money at end", 0) == 0) {
-            EXPECT_NE(line.find("1250"), std::string::npos) << line;
+            EXPECT_NE(line.find("1,250.00"), std::string::npos) << line;
         }
     }
     EXPECT_TRUE(sawWages) << table.out;
@@ -330,16 +330,22 @@ TEST(FlowsTest, tablesMarkABrokenIdentityAndQuoteWhatNeedsQuotes)
     FlowMatrix m;
     m.economy = "North, \"East\"";
     m.hasGovernment = true;
-    m.at(T::Taxes, S::Households) = -10;
-    m.at(T::Taxes, S::Government) = 10;
-    m.at(T::MoneyAtEnd, S::Households) = -10;
-    m.at(T::MoneyAtEnd, S::Government) = 11;  // one more than its flows explain
-    m.held = 21;
+    m.at(T::Taxes, S::Households) = -1234567.891;
+    m.at(T::Taxes, S::Government) = 1234567.891;
+    m.at(T::MoneyAtEnd, S::Households) = -1234567.891;
+    m.at(T::MoneyAtEnd, S::Government) = 1234568.891;  // one more than its flows explain
+    m.held = 2469136.782;
 
     const FlowTable table = flowTable(m, 3, 3);
     EXPECT_TRUE(table.anyBroken);
     const std::string text = flowTableText(table);
-    EXPECT_NE(text.find("11!"), std::string::npos) << text;
+    // Amounts read in full, not as "1.23457e+06"; the mark stands after the number.
+    EXPECT_NE(text.find("-1,234,567.89 "), std::string::npos) << text;
+    EXPECT_NE(text.find("1,234,568.89!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("e+06"), std::string::npos) << text;
+    // What a spreadsheet reads keeps plain numbers, without thousands separators.
+    EXPECT_NE(flowTableTabs(table).find("taxes\ttransfer\t-1.23457e+06\t"), std::string::npos)
+        << flowTableTabs(table);
     EXPECT_NE(text.find("! an identity that does not hold"), std::string::npos);
     EXPECT_EQ(flowTableCsv(table).rfind("\"Economy North, \"\"East\"\", period 3 (year 3)\"\n", 0), 0u)
         << flowTableCsv(table);

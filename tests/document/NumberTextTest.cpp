@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,6 +122,20 @@ TEST(NumberFormat, shortestFormReadsBackToTheSameBits)
 }
 
 // The reference is the C library itself, which runs in the "C" locale in tests.
+TEST(NumberFormat, amountsGroupThousandsWithTwoDecimalsUpToTheirLimit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {0, "0.00"},           {-0.0, "0.00"},          {-0.001, "0.00"},     {999.999, "1,000.00"},
+        {100, "100.00"},       {1000, "1,000.00"},      {-1000, "-1,000.00"}, {123456, "123,456.00"},
+        {1189034.567, "1,189,034.57"}, {-12345678.9, "-12,345,678.90"},   {0.125, "0.12"},
+        {1e15, "1e+15"}, {1e20, "1e+20"}, {-inf, "-inf"}, {inf, "inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(formatAmount(value), text) << value;
+    // Just below the limit the fixed form still holds every digit a double has there.
+    EXPECT_EQ(formatAmount(999999999999999.0), "999,999,999,999,999.00");
+}
+
 TEST(NumberParse, scanDoubleAgreesWithPercentLf)
 {
     const char* texts[] = {"1", "  2.5", "\t-3e2xyz", "+4.", ".5", "-.5e-1", "1e", "1e+", "0x1p4", "0X.8",

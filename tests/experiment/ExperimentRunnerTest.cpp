@@ -170,7 +170,7 @@ TEST(ExperimentRun, threadsAndShardsMergedGiveTheSameBytes)
     settings.db = (folder / "one.sqlite").string();
     ASSERT_EQ(run(experiment, model, settings, &summaryOne), std::nullopt);
     const std::string one = readText(folder / "one.csv");
-    EXPECT_NE(summaryOne.find("run 24, shocked, a bit: G 38.7\n"), std::string::npos) << summaryOne;
+    EXPECT_NE(summaryOne.find("run 24, shocked, a bit: G 38.70\n"), std::string::npos) << summaryOne;
     for (unsigned jobs : {2u, 5u}) {
         settings.jobs = jobs;
         settings.out = (folder / ("jobs" + std::to_string(jobs) + ".csv")).string();

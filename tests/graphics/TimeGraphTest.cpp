@@ -241,7 +241,7 @@ TEST_F(TimeGraph, blackSeriesIsDrawnInAVisibleGreyAndOtherColoursAsTheyAre)
 
 TEST_F(TimeGraph, notesCoverNoLabelAndTheEmptyRunSaysNothingOfItsLargestCash)
 {
-    EXPECT_EQ(timeGraphNotes(doc), (std::vector<std::string>{"100 = 2500 (largest total cash)", "x axis: years"}));
+    EXPECT_EQ(timeGraphNotes(doc), (std::vector<std::string>{"100 = 2,500.00 (largest total cash)", "x axis: years"}));
     doc.MaxTotalCash = 0;
     EXPECT_EQ(timeGraphNotes(doc), (std::vector<std::string>{"x axis: years"}));
 

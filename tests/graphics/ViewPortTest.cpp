@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "NumberFormat.h"
 #include "ReferenceGrid.h"
 #include "RenderViewPort.h"
 #include "ScaleStep.h"
@@ -82,12 +82,12 @@ TEST(HudText, shownCursorReplacesTheZoomLineAndAZeroFrameTimeShowsInfinity)
 
 TEST(HudText, numbersUseSixSignificantDigitsInGeneralNotation)
 {
-    EXPECT_EQ(numberText(1.0 / 3), "0.333333");
-    EXPECT_EQ(numberText(1234567), "1.23457e+06");
-    EXPECT_EQ(numberText(100), "100");
-    EXPECT_EQ(numberText(0.0001), "0.0001");
-    EXPECT_EQ(numberText(0.00001), "1e-05");
-    EXPECT_EQ(numberText(-0.5), "-0.5");
+    EXPECT_EQ(formatGeneral6(1.0 / 3), "0.333333");
+    EXPECT_EQ(formatGeneral6(1234567), "1.23457e+06");
+    EXPECT_EQ(formatGeneral6(100), "100");
+    EXPECT_EQ(formatGeneral6(0.0001), "0.0001");
+    EXPECT_EQ(formatGeneral6(0.00001), "1e-05");
+    EXPECT_EQ(formatGeneral6(-0.5), "-0.5");
 }
 
 namespace {
