@@ -18,9 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QUndoStack>
 
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -62,6 +64,98 @@ DocumentCommands::DocumentCommands(CBrennicDoc& document, QWidget& window, FileC
     : document_(document), window_(window), files_(files), messages_(messages), explorer_(explorer), recent_(recent),
       undoStack_(new QUndoStack(this))
 {
+    connect(undoStack_, &QUndoStack::indexChanged, this, &DocumentCommands::keepEdits);
+    connect(undoStack_, &QUndoStack::cleanChanged, this, &DocumentCommands::keepEdits);
+}
+
+void DocumentCommands::keepEdits()
+{
+    if (!hasUnsavedEdits() || currentPath_.isEmpty()) {
+        journal_.drop();
+        return;
+    }
+    // Each part any edit on the stack touched, as it is now: applied to the model file
+    // in order, they make the model the window holds.
+    std::vector<StartValue> values;
+    std::set<std::string> kept;
+    for (int k = 0; k < undoStack_->count(); ++k) {
+        const auto* edit = dynamic_cast<const ModelEdit*>(undoStack_->command(k));
+        if (edit == nullptr)
+            continue;
+        for (const auto* side : {&edit->before(), &edit->after()})
+            for (const StartValue& touched : *side)
+                if (const auto now = startValuesBefore(document_, touched))
+                    for (const StartValue& value : *now)
+                        if (kept.insert(formatAddress(value)).second)
+                            values.push_back(value);
+    }
+    if (const auto error = journal_.keep(currentPath_, values))
+        emit statusMessage(tr("The unsaved edits could not be kept against a crash: %1").arg(*error));
+}
+
+void DocumentCommands::offerEditsLeftBehind()
+{
+    const auto left = journal_.takeOver(currentPath_);
+    if (!left)
+        return;
+    QStringList names;
+    for (const StartValue& value : left->values)
+        names << displayText(formatAddress(value));
+    QString text = tr("Brennic ended before these edits of the model were saved: %1. Restore them?")
+                       .arg(names.size() > 6 ? names.mid(0, 6).join(QStringLiteral(", ")) + QStringLiteral(", ...")
+                                             : names.join(QStringLiteral(", ")));
+    if (left->modelChanged)
+        text += QLatin1Char('\n') + tr("The model file has changed since; restoring sets these values as they were.");
+    if (!left->unreadable.isEmpty())
+        text += QLatin1Char('\n') + tr("Lines of the kept edits that could not be read are left out: %1")
+                                         .arg(left->unreadable.mid(0, 3).join(QStringLiteral("; ")));
+    // Restoring loses nothing (Undo takes it back), so it is also what Escape does.
+    const int answer =
+        messages_.ask(&window_, {tr("Brennic"), text, {tr("Restore Edits"), tr("Discard Edits")}, 0, 0});
+    if (answer == 1) {
+        journal_.drop();
+        return;
+    }
+    restoreEdits(left->values);
+}
+
+void DocumentCommands::restoreEdits(const std::vector<StartValue>& values)
+{
+    std::vector<StartValue> before, applied;
+    QStringList refused;
+    for (const StartValue& value : values) {
+        const QString name = displayText(formatAddress(value));
+        const auto was = startValuesBefore(document_, value);
+        if (!was) {
+            refused << tr("%1 names no part of the model.").arg(name);
+            continue;
+        }
+        if (const auto why = applyStartValue(document_, value)) {
+            refused << tr("%1: %2").arg(name, displayText(*why));
+            continue;
+        }
+        // Undone last first, each part back to what it held before its own value.
+        before.insert(before.begin(), was->begin(), was->end());
+        applied.push_back(value);
+    }
+    if (!refused.isEmpty())
+        reportFailure(tr("Some unsaved values could not be restored:\n%1").arg(refused.join(QLatin1Char('\n'))));
+    if (applied.empty()) {
+        journal_.drop();
+        return;
+    }
+    if (rerun(tr("Restoring the edits"), false) != RunEnd::Completed) {
+        for (const StartValue& value : before)
+            applyStartValue(document_, value);
+        // Kept on disk, to be offered again.
+        journal_.release();
+        emit modelEdited();
+        return;
+    }
+    undoStack_->push(new ModelEdit(*this, before, applied,
+                                   tr("Restore Unsaved Edits")));
+    emit modelEdited();
+    emit documentChanged();
 }
 
 void DocumentCommands::reportFailure(const QString& text)
@@ -85,7 +179,10 @@ bool DocumentCommands::maySetAside()
                    {tr("Save Model As..."), tr("Discard Edits"), tr("Cancel")}, 0, 2});
     if (answer == 0)
         return saveModelAs();
-    return answer == 1;
+    if (answer != 1)
+        return false;
+    journal_.drop();
+    return true;
 }
 
 void DocumentCommands::setCurrentPath(const QString& path)
@@ -160,6 +257,7 @@ bool DocumentCommands::load(const QString& path)
         return false;
     }
     emit documentChanged();
+    offerEditsLeftBehind();
     return true;
 }
 

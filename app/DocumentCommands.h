@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditJournal.h"
 #include "RunOverrides.h"
 
 #include <QObject>
@@ -75,6 +76,11 @@ signals:
 
 private:
     bool load(const QString& path);
+    // Writes the unsaved edits' values beside the model, or drops them once saved or gone.
+    void keepEdits();
+    // Offers the edits a window left unsaved when it ended, for the model just opened.
+    void offerEditsLeftBehind();
+    void restoreEdits(const std::vector<StartValue>& values);
     // nameAfterModel: offer the model's own name with the suffix.
     QString chooseSavePath(const QString& caption, const QString& filter, const QString& suffix, bool nameAfterModel);
     void setCurrentPath(const QString& path);
@@ -87,6 +93,7 @@ private:
     CFileView& explorer_;
     RecentFiles& recent_;
     QUndoStack* undoStack_;
+    EditJournal journal_;
     QString currentPath_;
     bool busy_ = false;
 };

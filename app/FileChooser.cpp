@@ -2,6 +2,7 @@
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -83,6 +84,11 @@ QString runDialog(QWidget* parent, const FileRequest& request, QFileDialog::Acce
     return dialog.selectedFiles().constFirst();
 }
 
+}
+
+QString wholePath(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 FileRequest saveRequestBeside(const QString& modelPath, FileRequest request, const QString& addition)

@@ -20,6 +20,10 @@ struct FileRequest {
 // extension; nothing for a model never saved.
 FileRequest saveRequestBeside(const QString& modelPath, FileRequest request, const QString& addition = {});
 
+// The path a file is known by wherever the program started: a path as given on the
+// command line is relative to where that was.
+QString wholePath(const QString& path);
+
 // The extension of a name filter's first pattern ("CSV (*.csv)" gives "csv"); fallback
 // when it names none ("*.* (*)").
 QString suffixOfFilter(const QString& filter, const QString& fallback);

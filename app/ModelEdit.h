@@ -19,6 +19,9 @@ public:
     void undo() override;
     void redo() override;
 
+    const std::vector<StartValue>& before() const { return before_; }
+    const std::vector<StartValue>& after() const { return after_; }
+
 private:
     DocumentCommands& commands_;
     std::vector<StartValue> before_;

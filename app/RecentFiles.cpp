@@ -1,6 +1,7 @@
 #include "RecentFiles.h"
 
 #include "AppSettings.h"
+#include "FileChooser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,13 +13,6 @@ const QString Group = QStringLiteral("Recent File List");
 QString keyOf(int index)
 {
     return QStringLiteral("File%1").arg(index + 1);
-}
-
-// A path as given on the command line is relative to where the program started, which a
-// later start need not share.
-QString wholePath(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 }

@@ -3,8 +3,10 @@
 #include "AppSettings.h"
 #include "CFileView.h"
 #include "CViewTree.h"
+#include "EditJournal.h"
 
 #include <QAction>
+#include <QDir>
 #include <QTest>
 
 QString ScriptedFileChooser::next(const FileRequest& request)
@@ -100,4 +102,5 @@ void clearSettings()
     QSettings settings = AppSettings::open();
     settings.clear();
     settings.sync();
+    QDir(EditJournal::folder()).removeRecursively();
 }

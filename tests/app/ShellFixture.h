@@ -62,5 +62,5 @@ struct Shell {
 
 QString testData(const char* name);
 QString example(const char* name);
-// Empties the settings store, as on a first start.
+// Empties the settings store and the unsaved edits kept on disk, as on a first start.
 void clearSettings();

@@ -2,12 +2,16 @@
 #include "CViewTree.h"
 #include "CsvExport.h"
 #include "DocumentCommands.h"
+#include "EditJournal.h"
 #include "LoadProgress.h"
+#include "ModelAddress.h"
 #include "ShellFixture.h"
 #include "TestSuites.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -56,6 +60,29 @@ private:
 void editSomething(Shell& shell)
 {
     shell.frame->commands().undoStack().push(new QUndoCommand(QStringLiteral("Set TaxRate")));
+}
+
+StartValue assignment(const char* text)
+{
+    return std::get<StartValue>(parseAssignment(text));
+}
+
+// The lock files of the unsaved edits kept on disk.
+QStringList editLocks()
+{
+    QStringList locks;
+    for (const QString& name : QDir(EditJournal::folder()).entryList({QStringLiteral("*.lock")}, QDir::Files))
+        locks << QDir(EditJournal::folder()).filePath(name);
+    return locks;
+}
+
+// A process id no process has any more.
+qint64 deadProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    process.waitForFinished(-1);
+    return process.processId() > 0 ? process.processId() : 999999;
 }
 
 }
@@ -179,6 +206,106 @@ private slots:
         editSomething(edited);
         edited.messages.answers = {Discard};
         QVERIFY(edited.frame->close());
+    }
+
+    void editsOfAWindowThatDiedAreOfferedWhenTheModelOpensAndRestoredExactly()
+    {
+        QTemporaryDir dir;
+        const QString model = copyModel(dir, "worked.xml");
+        QByteArray original, edited, lock;
+        QString lockPath;
+        {
+            Shell died;
+            died.openThroughDialog(model);
+            original = QByteArray::fromStdString(buildCsv(died.document));
+            DocumentCommands& commands = died.frame->commands();
+            for (const char* edit : {"G1/C1.TaxRate=0.35", "G1:Welfare.Rate=0.5", "Settings.DataYears=12"})
+                QVERIFY(!commands.edit(assignment(edit)));
+            died.trigger(57643);  // Undo: the years back to the file's, still redoable
+            QVERIFY(!commands.edit(assignment("G1/P1#Bread.UnitPrice=2.5")));
+            edited = QByteArray::fromStdString(buildCsv(died.document));
+            QCOMPARE(editLocks().size(), 1);
+            lockPath = editLocks().constFirst();
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            lock = file.readAll();
+        }
+        // The window is gone without a word, its lock left behind by a process that no
+        // longer runs, as after a crash or a kill.
+        {
+            QVERIFY(editLocks().isEmpty());
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::number(deadProcessId()) + lock.mid(lock.indexOf('\n')));
+        }
+
+        enum { Restore, Discard };
+        Shell next;
+        next.openThroughDialog(model);
+        QCOMPARE(next.messages.asked.size(), 1);
+        const Question& offer = next.messages.asked[0];
+        QCOMPARE(offer.choices, (QStringList{"Restore Edits", "Discard Edits"}));
+        QCOMPARE(offer.escapeChoice, int(Restore));
+        QVERIFY2(offer.text.contains("G1/C1.TaxRate") && !offer.text.contains("changed"), qPrintable(offer.text));
+        QCOMPARE(QByteArray::fromStdString(buildCsv(next.document)), edited);
+        QCOMPARE(next.frame->windowTitle(), QStringLiteral("worked.xml* - Brennic"));
+        QVERIFY(next.frame->action(57643)->text().startsWith("&Undo Restore"));
+        next.trigger(57643);
+        QCOMPARE(QByteArray::fromStdString(buildCsv(next.document)), original);
+        next.trigger(57644);
+        QCOMPARE(QByteArray::fromStdString(buildCsv(next.document)), edited);
+
+        // Discarded when the window closes, they are offered no more.
+        next.messages.answers = {1};
+        QVERIFY(next.frame->close());
+        Shell later;
+        later.openThroughDialog(model);
+        QCOMPARE(later.messages.asked.size(), 0);
+        QVERIFY(QDir(EditJournal::folder()).entryList({"*.edits"}).isEmpty());
+    }
+
+    void editsAreKeptFromOtherWindowsWhileTheirsRunsAndGoOnceSavedOrDiscarded()
+    {
+        QTemporaryDir dir;
+        const QString model = copyModel(dir, "worked.xml");
+        Shell first;
+        first.openThroughDialog(model);
+        QVERIFY(!first.frame->commands().edit(assignment("G1/C1.TaxRate=0.35")));
+
+        // A second window of the model is offered nothing, and cannot write over them.
+        Shell second;
+        second.openThroughDialog(model);
+        QCOMPARE(second.messages.asked.size(), 0);
+        QVERIFY(!second.frame->commands().edit(assignment("G1/C1.TaxRate=0.1")));
+        QVERIFY2(second.frame->statusBar()->currentMessage().contains("could not be kept"),
+                 qPrintable(second.frame->statusBar()->currentMessage()));
+        second.messages.answers = {1};
+        QVERIFY(second.frame->close());
+
+        // Undone to the file's values, nothing is unsaved and nothing is kept.
+        first.trigger(57643);
+        QVERIFY(QDir(EditJournal::folder()).entryList({"*.edits"}).isEmpty());
+        first.trigger(57644);
+        QCOMPARE(QDir(EditJournal::folder()).entryList({"*.edits"}).size(), 1);
+        // Saved, the edits are in the model file.
+        first.files.answers = {dir.filePath("saved.xml")};
+        first.trigger(32776);
+        QVERIFY(QDir(EditJournal::folder()).entryList({"*.edits"}).isEmpty());
+
+        // A window that ends with edits of a model that then changes: the offer says so.
+        QVERIFY(!first.frame->commands().edit(assignment("G1/C1.Balance=75")));
+        first.frame.reset();
+        {
+            QFile file(dir.filePath("saved.xml"));
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("<!-- changed -->\n");
+        }
+        Shell third;
+        third.messages.answers = {1};
+        third.openThroughDialog(dir.filePath("saved.xml"));
+        QCOMPARE(third.messages.asked.size(), 1);
+        QVERIFY2(third.messages.asked[0].text.contains("has changed since"), qPrintable(third.messages.asked[0].text));
+        QVERIFY(QDir(EditJournal::folder()).entryList({"*.edits"}).isEmpty());
     }
 
     void cancelledOpenKeepsThePreviousModel()
