@@ -297,6 +297,8 @@ void readDesign(const XMLElement& element, const std::string& folder, Experiment
     design.path = (std::filesystem::path(folder) / required(element, "File")).string();
     std::string text;
     if (auto failure = readWholeFile(design.path, MaxDesignFileBytes, text)) refuse(element, *failure);
+    // Spreadsheets saving "CSV UTF-8" begin the file with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     design.rows.clear();
     std::set<std::string> seen;
     int lineNumber = 0;
@@ -313,10 +315,14 @@ void readDesign(const XMLElement& element, const std::string& folder, Experiment
         const std::string where = design.path + ":" + std::to_string(lineNumber) + ": ";
         std::vector<std::string> cells = csvCells(line);
         if (header) {
+            // Spreadsheets set to a decimal comma separate cells by semicolons.
+            const std::string semicolons = cells.size() == 1 && line.find(';') != std::string_view::npos
+                                               ? " (cells are separated by commas, and this line has semicolons)"
+                                               : "";
             for (const std::string& cell : cells) {
                 auto address = parseStartValueAddress(cell);
                 if (auto* reason = std::get_if<std::string>(&address)) {
-                    refuse(element, where + "the column " + *reason);
+                    refuse(element, where + "the column " + *reason + semicolons);
                 }
                 if (!seen.insert(cell).second) refuse(element, where + "the column " + inQuotes(cell) + " is given twice");
                 design.columns.push_back(std::get<StartValue>(address));

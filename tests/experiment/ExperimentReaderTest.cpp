@@ -30,7 +30,8 @@ TEST(ExperimentFile, theGridRunsScenariosThenSweepsInFileOrderThenDesignRows)
                          "  <Sweep Target=\"G/P\" Product=\"Bread\" Attribute=\"UnitPrice\" From=\"0.1\" To=\"0.3\" Step=\"0.1\"/>\n"
                          "  <Design File=\"design.csv\"/>\n"
                          "</Experiment>\n",
-                         "\"G/C.Count\",Settings.DataYears\r\n10,5\r\n\r\n20 , 6\r\n");
+                         // As a spreadsheet saves "CSV UTF-8": a byte order mark first.
+                         "\xEF\xBB\xBF\"G/C.Count\",Settings.DataYears\r\n10,5\r\n\r\n20 , 6\r\n");
     ASSERT_TRUE(std::holds_alternative<Experiment>(read)) << std::get<std::string>(read);
     const Experiment& experiment = std::get<Experiment>(read);
     EXPECT_EQ(experiment.modelPath, (folder / "model.xml").string());
@@ -41,6 +42,7 @@ TEST(ExperimentFile, theGridRunsScenariosThenSweepsInFileOrderThenDesignRows)
     ASSERT_EQ(grid.parameters().size(), 4u);
     EXPECT_EQ(formatAddress(grid.parameters()[0]), "G:Welfare.Rate");
     EXPECT_EQ(formatAddress(grid.parameters()[1]), "G/P#Bread.UnitPrice");
+    EXPECT_EQ(formatAddress(grid.parameters()[2]), "G/C.Count");
     EXPECT_EQ(formatAddress(grid.parameters()[3]), "Settings.DataYears");
     // Points of a stepped sweep are From + k * Step, not sums that drift.
     EXPECT_EQ(grid.parameterValues(1), (std::vector<double>{1, 0.1, 10, 5}));
@@ -141,6 +143,8 @@ TEST(ExperimentFile, badDesignFilesAreRefusedWithTheirOwnLine)
     for (const auto& [text, reason] : std::vector<std::pair<std::string, std::string>>{
              {"G.MaxCash,G/P\n1,2\n", design + ":1: the column \"G/P\" is not a starting value's address"},
              {"G.MaxCash,G.MaxCash\n1,2\n", design + ":1: the column \"G.MaxCash\" is given twice"},
+             {"G.MaxCash;G.Balance\n1;2\n", design + ":1: the column \"G.MaxCash;G.Balance\""},
+             {"G.MaxCash;G.Balance\n1;2\n", "(cells are separated by commas, and this line has semicolons)"},
              {"G.MaxCash,G.Balance\n1,2\n3\n", design + ":3: the row has 1 cells, the header 2"},
              {"G.MaxCash\n1\nx\n", design + ":3: \"G.MaxCash\": \"x\" is not a number"},
              {"G.MaxCash\n", design + ": the design file has no rows"},
@@ -148,7 +152,8 @@ TEST(ExperimentFile, badDesignFilesAreRefusedWithTheirOwnLine)
         auto read = readFrom(folder, experiment, text);
         ASSERT_TRUE(std::holds_alternative<std::string>(read)) << text;
         const std::string& message = std::get<std::string>(read);
-        EXPECT_NE(message.find(":2: <Design> " + reason), std::string::npos) << message;
+        EXPECT_NE(message.find(reason.starts_with("(") ? reason : ":2: <Design> " + reason), std::string::npos)
+            << message;
     }
 }
 
