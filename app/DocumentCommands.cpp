@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStringList>
 #include <QUndoStack>
 
@@ -370,7 +369,7 @@ std::optional<QString> DocumentCommands::edit(const StartValue& change)
     }
     undoStack_->push(new ModelEdit(*this, *before, {change},
                                    tr("Set %1 to %2").arg(displayText(formatAddress(change)),
-                                                          QString::number(change.value, 'g', QLocale::FloatingPointShortest))));
+                                                          editableNumber(change.value))));
     emit modelEdited();
     emit documentChanged();
     return std::nullopt;

@@ -9,7 +9,6 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QLocale>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -17,13 +16,6 @@
 #include <variant>
 
 namespace {
-
-// Shortest text that reads back as the same number, so a field left as it is changes
-// nothing.
-QString numberText(double value)
-{
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
 
 QTreeWidgetItem* addGroup(QTreeWidgetItem* parent, const QString& label)
 {
@@ -246,7 +238,7 @@ void ModelEditor::refreshValues()
         if (item->data(1, SwitchRole).toBool())
             item->setCheckState(1, value && *value != 0 ? Qt::Checked : Qt::Unchecked);
         else
-            item->setText(1, value ? numberText(*value) : QString());
+            item->setText(1, value ? editableNumber(*value) : QString());
     }
     updating_ = false;
 }

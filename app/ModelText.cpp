@@ -1,7 +1,10 @@
 #include "ModelText.h"
 
 #include <QByteArrayView>
+#include <QLocale>
 #include <QStringDecoder>
+
+#include <cmath>
 
 QString displayText(const std::string& bytes)
 {
@@ -11,4 +14,11 @@ QString displayText(const std::string& bytes)
     if (!utf8.hasError())
         return text;
     return QString::fromLatin1(view);
+}
+
+QString editableNumber(double value)
+{
+    const double size = std::fabs(value);
+    const bool fixed = size == 0 || (size >= 1e-4 && size < 1e15);
+    return QString::number(value, fixed ? 'f' : 'g', QLocale::FloatingPointShortest);
 }

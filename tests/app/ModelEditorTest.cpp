@@ -72,8 +72,9 @@ private slots:
         const QString model = example("worked.xml");
         Shell shell;
         shell.openThroughDialog(model);
+        // A million reads as the user would type it, not "1e+06".
         const QStringList edits{"G1/C1.TaxRate=0.35", "G1:Welfare.UseConstant=1", "G1/P1#Bread.UnitPrice=2.5",
-                                "G1.MaxCash=250", "Settings.DataYears=12"};
+                                "G1.MaxCash=250", "G1.Balance=2500000", "Settings.DataYears=12"};
         QList<QByteArray> csvs{csvOf(shell.document)};
         QStringList applied;
         for (const QString& edit : edits) {
