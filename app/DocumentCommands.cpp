@@ -151,8 +151,7 @@ void DocumentCommands::restoreEdits(const std::vector<StartValue>& values)
         emit modelEdited();
         return;
     }
-    undoStack_->push(new ModelEdit(*this, before, applied,
-                                   tr("Restore Unsaved Edits")));
+    undoStack_->push(new ModelEdit(*this, before, applied, tr("Restore Unsaved Edits")));
     emit modelEdited();
     emit documentChanged();
 }

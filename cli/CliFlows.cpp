@@ -6,14 +6,14 @@
 
 #include <ostream>
 
-std::optional<std::string> writeFlowsCsv(const TalvorEconomy& economy, const std::string& path)
+std::optional<std::string> writeFlowsCsv(const TalvorEconomy& economy, const std::string& path, CsvDigits digits)
 {
     const MoneyFlows flows(economy);
     AtomicFileWriter file(path);
     std::string text(flowsCsvHeader());
     // A period at a time, so a long run never holds all its rows.
     for (int32_t i = 0; i < flows.periodCount(); ++i) {
-        appendFlowsCsv(text, flows.period(i));
+        appendFlowsCsv(text, flows.period(i), digits);
         if (!file.write(text)) break;
         text.clear();
     }

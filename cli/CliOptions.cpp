@@ -84,6 +84,8 @@ void addModelOptions(CLI::App& app, CliOptions& o)
     app.add_flag("--summary", o.summary, "prints each government's last-period totals");
     app.add_flag("--audit", o.audit, "accounts for the change of all money in each period");
     addValue(app, "--flows", "FILE", "writes every period's money-flow matrices as tidy CSV rows", into(o.flows));
+    app.add_flag_callback("--all-digits", [&o] { o.digits = CsvDigits::All; },
+                          "--csv and --flows numbers with every digit, not six: each reads back exactly");
     addValue(app, "--flows-table", "PERIOD", "prints that period's money-flow matrix of each economy",
              [&o](const std::string& v) { return setFlowsTable(o, v); });
     addValue(app, "--png-diagram", "FILE", "draws the relationship diagram as the view starts, as PNG",

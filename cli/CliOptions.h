@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NumberFormat.h"
 #include "PictureOptions.h"
 #include "RunOverrides.h"
 
@@ -22,6 +23,7 @@ struct CliOptions {
     bool summary = false;
     bool audit = false;
     std::optional<std::string> flows;
+    CsvDigits digits = CsvDigits::Six;  // of --csv and --flows
     std::optional<int32_t> flowsTable;
     PictureOptions pictures;
     std::vector<StartValue> starts;  // --set, in command-line order

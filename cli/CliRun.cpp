@@ -33,27 +33,27 @@ void hintAtExperimentCommand(const std::string& path, const std::string& refusal
     err << "brennic-cli: " << path << " is an experiment; run it with: brennic-cli experiment " << path << '\n';
 }
 
-using Writer = std::optional<std::string> (CBrennicDoc::*)(const std::string&) const;
-
-bool write(const CBrennicDoc& document, Writer writer, const std::optional<std::string>& path,
-           std::ostream& err)
+// Writes the file asked for, if any; a failure is printed, naming the file.
+template <typename Writer>
+bool write(const std::optional<std::string>& path, std::ostream& err, Writer writer)
 {
     if (!path) {
         return true;
     }
-    if (auto failure = (document.*writer)(*path)) {
+    if (auto failure = writer(*path)) {
         err << "brennic-cli: " << *failure << '\n';
         return false;
     }
     return true;
 }
 
-bool writeFlows(const CBrennicDoc& document, const std::optional<std::string>& path, std::ostream& err)
+bool writeFlows(const CBrennicDoc& document, const std::optional<std::string>& path, CsvDigits digits,
+                std::ostream& err)
 {
     if (!path) {
         return true;
     }
-    if (auto failure = writeFlowsCsv(document, *path)) {
+    if (auto failure = writeFlowsCsv(document, *path, digits)) {
         err << "brennic-cli: " << *failure << '\n';
         return false;
     }
@@ -119,7 +119,7 @@ int runCli(const CliOptions& options, CBrennicDoc& document, std::ostream& out, 
         return 1;
     }
     if (csvOnly) {
-        if (auto failure = document.exportFirstRunCsv(*options.csv)) {
+        if (auto failure = document.exportFirstRunCsv(*options.csv, options.digits)) {
             err << "brennic-cli: " << *failure << '\n';
             return 1;
         }
@@ -142,10 +142,11 @@ int runCli(const CliOptions& options, CBrennicDoc& document, std::ostream& out, 
     if (options.flowsTable) {
         printFlowsTable(document, *options.flowsTable, out);
     }
-    if (!write(document, &CBrennicDoc::exportCsv, options.csv, err)
-        || !writeFlows(document, options.flows, err)
-        || !write(document, &CBrennicDoc::save, options.save, err)
-        || !write(document, &CBrennicDoc::saveModel, options.saveModel, err)
+    using Path = const std::string&;
+    if (!write(options.csv, err, [&](Path path) { return document.exportCsv(path, options.digits); })
+        || !writeFlows(document, options.flows, options.digits, err)
+        || !write(options.save, err, [&](Path path) { return document.save(path); })
+        || !write(options.saveModel, err, [&](Path path) { return document.saveModel(path); })
         || !writePictures(document, options.pictures, err)) {
         return 1;
     }

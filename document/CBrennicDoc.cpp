@@ -154,16 +154,16 @@ std::optional<std::string> CBrennicDoc::saveModel(const std::string& path) const
     return writeFileAtomically(path, writeModelFile(*this));
 }
 
-std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path) const
+std::optional<std::string> CBrennicDoc::exportCsv(const std::string& path, CsvDigits digits) const
 {
     if (auto refusal = refuseOverModel(path)) {
         return refusal;
     }
-    CsvText text(*this);
+    CsvText text(*this, digits);
     return writeCsvFile(text, path);
 }
 
-std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& path)
+std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& path, CsvDigits digits)
 {
     if (auto refusal = refuseOverModel(path)) {
         return refusal;
@@ -182,7 +182,7 @@ std::optional<std::string> CBrennicDoc::exportFirstRunCsv(const std::string& pat
             run.emplace(compiledModel());
             run->run();
         }
-        text.emplace(*run);
+        text.emplace(*run, digits);
     } catch (const std::exception&) {
         return std::string(LoadErrorText);
     }

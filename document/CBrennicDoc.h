@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoadObserver.h"
+#include "NumberFormat.h"
 #include "TalvorEconomy.h"
 
 #include <optional>
@@ -41,12 +42,12 @@ public:
     // The complete model file, in the reader's own format, as loaded.
     std::optional<std::string> saveModel(const std::string& path) const;
     // Every series and link flow, period by period.
-    std::optional<std::string> exportCsv(const std::string& path) const;
+    std::optional<std::string> exportCsv(const std::string& path, CsvDigits digits = CsvDigits::Six) const;
     // The CSV that exportCsv writes after a run from the loaded state, made straight from
     // a run's rows: the results never go into the series, which spares a large model a
     // copy of them all. For a caller that wants nothing else of the run. A run that fails
     // is reported as Open reports a first run that fails.
-    std::optional<std::string> exportFirstRunCsv(const std::string& path);
+    std::optional<std::string> exportFirstRunCsv(const std::string& path, CsvDigits digits = CsvDigits::Six);
     // Runs the simulation again from the loaded state. A run that a progress report
     // cancels, or that fails in its periods, leaves the results of the run before;
     // returns false when cancelled.

@@ -115,6 +115,7 @@ public:
     // A run whose periods go on as its rows are read: lines wait for their rows to be
     // final, and the run may write over rows whose lines are made.
     ModelRun* asItGoes = nullptr;
+    CsvDigits digits = CsvDigits::Six;
     bool large() const
     {
         constexpr std::size_t largeCells = std::size_t{1} << 25;
@@ -198,7 +199,7 @@ static_assert(CopiedAtOnce <= MaxGeneral6Chars);
 // bit for bit, as the one above it takes that cell's text again rather than being made anew.
 template <class ValueOf>
 void writeValueCells(std::vector<LineText>& lines, std::size_t first, std::size_t count, std::size_t held,
-                     ValueOf valueOf)
+                     CsvDigits digits, ValueOf valueOf)
 {
     const std::size_t filled = held > first ? std::min(count, held - first) : 0;
     // Zero, the commonest value, is made as fast as copied, and never counts as the last.
@@ -220,7 +221,7 @@ void writeValueCells(std::vector<LineText>& lines, std::size_t first, std::size_
             p += lastLength;
         } else {
             char* start = p;
-            p = writeGeneral6(p, value);
+            p = digits == CsvDigits::Six ? writeGeneral6(p, value) : writeShortest(p, value);
             lastText = start;
             lastLength = static_cast<std::size_t>(p - start);
             lastBits = bits;
@@ -233,7 +234,7 @@ void writeValueCells(std::vector<LineText>& lines, std::size_t first, std::size_
 
 // Writes every column's cells into the period lines from `first` on, one line per period.
 void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t count,
-                  const std::vector<Column>& columns, const ValuesInPlace& rows)
+                  const std::vector<Column>& columns, const ValuesInPlace& rows, CsvDigits digits)
 {
     std::size_t rowOffset[LinesPerPass];
     for (std::size_t k = 0; k < count; ++k) rowOffset[k] = rows.offsetOf(first + k);
@@ -266,10 +267,11 @@ void writeColumns(std::vector<LineText>& lines, std::size_t first, std::size_t c
             for (std::size_t k = 0; k < count; ++k) lines[k].append(",");
             break;
         case Column::InVector:
-            writeValueCells(lines, first, count, column.held, [&](std::size_t k) { return column.values[first + k]; });
+            writeValueCells(lines, first, count, column.held, digits,
+                            [&](std::size_t k) { return column.values[first + k]; });
             break;
         case Column::InRows:
-            writeValueCells(lines, first, count, column.held, [&](std::size_t k) { return *valueAt(column, k); });
+            writeValueCells(lines, first, count, column.held, digits, [&](std::size_t k) { return *valueAt(column, k); });
             break;
         }
     }
@@ -325,8 +327,9 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
         const std::size_t end = next + set.laterCount;
         if (layout.asItGoes) layout.asItGoes->awaitRows(end);
         std::future<void> other;
-        if (set.laterCount > 0) other = aside([&] { writeColumns(set.later, next, set.laterCount, columns, layout.rows()); });
-        writeColumns(set.first, first, set.firstCount, columns, layout.rows());
+        if (set.laterCount > 0)
+            other = aside([&] { writeColumns(set.later, next, set.laterCount, columns, layout.rows(), layout.digits); });
+        writeColumns(set.first, first, set.firstCount, columns, layout.rows(), layout.digits);
         if (other.valid()) other.get();
         if (layout.asItGoes) layout.asItGoes->doneWithRows(end);
         if (writing.valid() && !writing.get()) return false;
@@ -341,7 +344,7 @@ bool writeLayout(const CsvLayout& layout, const std::function<bool(std::string_v
 
 }  // namespace
 
-CsvText::CsvText(const TalvorEconomy& economy)
+CsvText::CsvText(const TalvorEconomy& economy, CsvDigits digits)
 {
     std::size_t entities = 0, results = 0;
     forEachInExportOrder(economy, [&](const TalvorEntity& entity, bool) {
@@ -351,13 +354,15 @@ CsvText::CsvText(const TalvorEconomy& economy)
     layout_ = std::make_unique<CsvLayout>(periodsOf(economy.PeriodCount), entities, results);
     layOut(*layout_, economy);
     layout_->finish();
+    layout_->digits = digits;
 }
 
-CsvText::CsvText(ModelRun& run)
+CsvText::CsvText(ModelRun& run, CsvDigits digits)
     : layout_(std::make_unique<CsvLayout>(periodsOf(run.periodCount()), run.entityCount(), run.resultCount()))
 {
     layOut(*layout_, run);
     layout_->finish();
+    layout_->digits = digits;
     if (run.results() == ModelRun::Results::ReadAsItGoes) layout_->asItGoes = &run;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModelRun.h"
+#include "NumberFormat.h"
 #include "TalvorEconomy.h"
 
 #include <functional>
@@ -25,12 +26,12 @@ class CsvLayout;
 // The export's text, laid out once from what holds its values.
 class CsvText {
 public:
-    explicit CsvText(const TalvorEconomy& economy);
+    explicit CsvText(const TalvorEconomy& economy, CsvDigits digits = CsvDigits::Six);
     // A run read where its values lie: the text that the economy the run's model was
     // compiled from gives once the run's results are in it. A finished run that keeps its
     // rows, or a ReadAsItGoes run, whose lines are made as its rows become final while it
     // runs aside (runAside before write; endAside after).
-    explicit CsvText(ModelRun& run);
+    explicit CsvText(ModelRun& run, CsvDigits digits = CsvDigits::Six);
     ~CsvText();
     CsvText(const CsvText&) = delete;
     CsvText& operator=(const CsvText&) = delete;

@@ -11,7 +11,7 @@ std::string_view flowsCsvHeader()
     return "period,year,economy,sector,transaction,kind,amount\n";
 }
 
-void appendFlowsCsv(std::string& out, const PeriodFlows& flows)
+void appendFlowsCsv(std::string& out, const PeriodFlows& flows, CsvDigits digits)
 {
     std::string lead = std::to_string(flows.period) + ',';
     appendGeneral6(lead, flows.year);
@@ -31,7 +31,10 @@ void appendFlowsCsv(std::string& out, const PeriodFlows& flows)
                 out += ',';
                 out += flowKindName(flowKindOf(transaction));
                 out += ',';
-                appendGeneral6(out, m.at(transaction, s));
+                if (digits == CsvDigits::Six)
+                    appendGeneral6(out, m.at(transaction, s));
+                else
+                    appendShortest(out, m.at(transaction, s));
                 out += '\n';
             }
         }

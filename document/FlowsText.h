@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MoneyFlows.h"
+#include "NumberFormat.h"
 
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ std::string_view flowsCsvHeader();
 // One line per cell of every matrix of the period, in economy (as given), transaction and
 // sector order; numbers as the CSV export writes them; an economy name that holds a comma,
 // a quote or a line end is quoted.
-void appendFlowsCsv(std::string& out, const PeriodFlows& flows);
+void appendFlowsCsv(std::string& out, const PeriodFlows& flows, CsvDigits digits = CsvDigits::Six);
 
 // One matrix laid out: a title row, then the transaction rows with their sums, then the
 // column sums, each sector's change of money and the balance row. A cell that breaks an

@@ -174,6 +174,12 @@ std::string formatGeneral6(double value)
     return text;
 }
 
+char* writeShortest(char* out, double value)
+{
+    static_assert(MaxGeneral6Chars >= 24, "the longest shortest form of a double");
+    return std::to_chars(out, out + MaxGeneral6Chars, value).ptr;
+}
+
 void appendShortest(std::string& out, double value)
 {
     char buffer[BufferSize];

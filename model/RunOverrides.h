@@ -25,7 +25,7 @@ struct StartValue {
     std::string part;       // the link's or the product's Name, for Link, Product and Input
     std::string attribute;  // the model file's name: "TaxRate", "Rate", "UnitPrice", "DataYears"
     double value = 0;
-    std::string input;      // the input's Name (its SecondaryProduct element's), for Input
+    std::string input{};    // the input's Name (its SecondaryProduct element's), for Input
 };
 
 // A series held at value over periods from to to, both included (to < 0: to the last

@@ -1,3 +1,4 @@
+#include "NumberFormat.h"
 #include "Version.h"
 #include "ScratchFolder.h"
 
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +186,55 @@ TEST(CliOutputs, summaryShowsEachGovernmentsLastPeriod)
     EXPECT_EQ(result.out, "Government  TotalCash     Count         Balance\n"
                           "G1          1,250.00      100.00        0.00\n"
                           "MaxTotalCash 1,250.00\n");
+}
+
+// A CSV's cells, line by line.
+std::vector<std::vector<std::string>> cellsOf(const std::string& text)
+{
+    std::vector<std::vector<std::string>> cells;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        cells.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) cells.back().push_back(field);
+    }
+    return cells;
+}
+
+TEST(CliOutputs, allDigitsWritesTheSameNumbersInFullWhereverTheCsvIsMade)
+{
+    const std::string dir = scratch();
+    // --csv alone is made as the run goes; with --flows, from the finished run.
+    ASSERT_EQ(run({example("archipelago.xml"), "--csv", dir + "/alone.csv", "--all-digits"}).status, 0);
+    ASSERT_EQ(run({example("archipelago.xml"), "--csv", dir + "/all.csv", "--flows", dir + "/all-flows.csv",
+                   "--all-digits"}).status, 0);
+    ASSERT_EQ(run({example("archipelago.xml"), "--csv", dir + "/six.csv", "--flows", dir + "/six-flows.csv"}).status, 0);
+    EXPECT_EQ(readText(dir + "/alone.csv"), readText(dir + "/all.csv"));
+
+    for (const auto& [allName, sixName] : {std::pair{"all.csv", "six.csv"}, std::pair{"all-flows.csv", "six-flows.csv"}}) {
+        const auto all = cellsOf(readText(dir + "/" + allName));
+        const auto six = cellsOf(readText(dir + "/" + sixName));
+        ASSERT_EQ(all.size(), six.size()) << allName;
+        std::size_t longer = 0;
+        for (std::size_t line = 0; line < all.size(); ++line) {
+            ASSERT_EQ(all[line].size(), six[line].size()) << allName << ":" << line + 1;
+            for (std::size_t c = 0; c < all[line].size(); ++c) {
+                const std::string& full = all[line][c];
+                char* end = nullptr;
+                const double value = std::strtod(full.c_str(), &end);
+                // Labels and period numbers as they were; every number is the same number,
+                // in the fewest digits that read back as exactly it.
+                if (line == 0 || full.empty() || *end != '\0' || end == full.c_str()) {
+                    EXPECT_EQ(full, six[line][c]) << allName << ":" << line + 1;
+                    continue;
+                }
+                EXPECT_EQ(formatGeneral6(value), six[line][c]) << allName << ":" << line + 1 << ": " << full;
+                EXPECT_EQ(formatShortest(value), full);
+                longer += full.size() > six[line][c].size();
+            }
+        }
+        EXPECT_GT(longer, 100u) << allName;
+    }
 }
 
 TEST(CliOutputs, unresolvedNamesArePrintedOneLineEachAndTheRunGoesOn)
