@@ -3,9 +3,6 @@
 #include "AppSettings.h"
 #include "FileChooser.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace {
 
 const QString Group = QStringLiteral("Recent File List");
