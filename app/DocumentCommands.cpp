@@ -64,7 +64,11 @@ DocumentCommands::DocumentCommands(CBrennicDoc& document, QWidget& window, FileC
       undoStack_(new QUndoStack(this))
 {
     connect(undoStack_, &QUndoStack::indexChanged, this, &DocumentCommands::keepEdits);
-    connect(undoStack_, &QUndoStack::cleanChanged, this, &DocumentCommands::keepEdits);
+    // Save Model As makes the stack clean without moving it; any other change moves it.
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (clean)
+            journal_.drop();
+    });
 }
 
 void DocumentCommands::keepEdits()
