@@ -142,7 +142,10 @@ void CMainFrame::createActions()
     connect(addCommand(CommandId::SaveModelAs, tr("Save Model As...")), &QAction::triggered, commands,
             &DocumentCommands::saveModelAs);
     connect(addCommand(CommandId::ExportCsv, tr("Export CSV")), &QAction::triggered, commands,
-            &DocumentCommands::exportCsv);
+            [commands] { commands->exportCsv(CsvDigits::Six); });
+    // For sums that must come out to the cent: what brennic-cli --all-digits writes.
+    connect(addCommand(CommandId::ExportCsvAllDigits, tr("Export CSV with Every Digit...")), &QAction::triggered,
+            commands, [commands] { commands->exportCsv(CsvDigits::All); });
     connect(addCommand(CommandId::RunExperiment, tr("Run Ex&periment...")), &QAction::triggered, experiments_.get(),
             &ExperimentCommands::runExperiment);
     QAction* exportResults = addCommand(CommandId::ExportExperimentResults, tr("Export Experiment &Results..."));
@@ -260,7 +263,7 @@ void CMainFrame::createMenus()
 {
     fileMenu_ = menuBar()->addMenu(tr("&File"));
     for (int id : {CommandId::New, CommandId::Open, CommandId::Save, CommandId::SaveAs, CommandId::SaveModelAs,
-                   CommandId::ExportCsv, CommandId::ExportPicture})
+                   CommandId::ExportCsv, CommandId::ExportCsvAllDigits, CommandId::ExportPicture})
         fileMenu_->addAction(action(id));
     fileMenu_->addSeparator();
     fileMenu_->addAction(action(CommandId::RunExperiment));

@@ -19,6 +19,7 @@ enum : int {
     ModelEditorPane = 32810,
     RunExperiment = 32811,
     ExportExperimentResults = 32812,
+    ExportCsvAllDigits = 32813,
 
     New = 57600,
     Open = 57601,

@@ -317,13 +317,17 @@ bool DocumentCommands::saveModelAs()
     return true;
 }
 
-void DocumentCommands::exportCsv()
+void DocumentCommands::exportCsv(CsvDigits digits)
 {
-    const QString path = chooseSavePath(tr("Export CSV"), tr("CSV (*.csv)"), QStringLiteral("csv"), true);
+    const bool every = digits == CsvDigits::All;
+    const QString path = chooseSavePath(every ? tr("Export CSV with Every Digit") : tr("Export CSV"),
+                                        tr("CSV (*.csv)"), QStringLiteral("csv"), true);
     if (path.isEmpty())
         return;
-    if (const auto error = document_.exportCsv(narrow(path)))
+    if (const auto error = document_.exportCsv(narrow(path), digits))
         reportFailure(tr("Could not export %1.\n%2").arg(QDir::toNativeSeparators(path), reasonFor(path, *error)));
+    else if (every)
+        emit statusMessage(tr("Exported %1 with every digit").arg(QDir::toNativeSeparators(path)));
     else
         emit statusMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)));
 }

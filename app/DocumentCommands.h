@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditJournal.h"
+#include "NumberFormat.h"
 #include "RunOverrides.h"
 
 #include <QObject>
@@ -37,7 +38,9 @@ public:
     // Writes the complete model file; it becomes the document's file and its edits are
     // saved. Returns whether it was written.
     bool saveModelAs();
-    void exportCsv();
+    // Writes every series and flow as the command line's --csv does; Every: with every digit
+    // a number holds, as --all-digits.
+    void exportCsv(CsvDigits digits = CsvDigits::Six);
     // Runs the simulation again; a cancelled run keeps the results from before.
     void calculate();
 

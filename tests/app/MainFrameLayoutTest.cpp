@@ -63,6 +63,7 @@ private slots:
             "  Save &As...|57604|",
             "  Save Model As...|32776|",
             "  Export CSV|32774|",
+            "  Export CSV with Every Digit...|32813|",
             "  Export Picture...|32804|",
             "  -",
             "  Run Ex&periment...|32811|",

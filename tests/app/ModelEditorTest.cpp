@@ -20,20 +20,26 @@
 
 namespace {
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no file ") + path.toUtf8();
+}
+
 // The CSV that the command line writes for the model with --set of each assignment.
-QByteArray cliCsv(const QString& model, const QStringList& assignments)
+QByteArray cliCsv(const QString& model, const QStringList& assignments, const QStringList& options = {})
 {
     QTemporaryDir dir;
     const QString csv = dir.filePath("out.csv");
     QStringList arguments{model, "--csv", csv};
+    arguments << options;
     for (const QString& assignment : assignments)
         arguments << "--set" << assignment;
     QProcess cli;
     cli.start(QStringLiteral(BRENNIC_CLI), arguments);
     if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
         return "brennic-cli failed: " + cli.readAllStandardError();
-    QFile file(csv);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no CSV written");
+    return contentsOf(csv);
 }
 
 QByteArray csvOf(const CBrennicDoc& document)
@@ -112,6 +118,29 @@ private slots:
         Shell reopened;
         reopened.openThroughDialog(dir.filePath("edited.xml"));
         QCOMPARE(csvOf(reopened.document), csvs.last());
+    }
+
+    // Both exports of the edited model are the command line's files of the same change.
+    void exportCsvWritesTheCommandLinesFileInSixDigitsOrInEvery()
+    {
+        const QString model = example("archipelago.xml");
+        const QString edit = QStringLiteral("Nordia/Farm.TaxRate=0.15");
+        Shell shell;
+        shell.openThroughDialog(model);
+        type(selectEntity(shell, "Farm"), edit.section('=', 0, 0), edit.section('=', 1));
+        QTemporaryDir dir;
+        shell.files.answers = {dir.filePath("six.csv"), dir.filePath("every.csv")};
+        shell.trigger(32774);
+        shell.trigger(32813);
+        QCOMPARE(shell.messages.shown.size(), 0);
+        const QByteArray six = contentsOf(dir.filePath("six.csv"));
+        const QByteArray every = contentsOf(dir.filePath("every.csv"));
+        QCOMPARE(six, cliCsv(model, {edit}));
+        QCOMPARE(every, cliCsv(model, {edit}, {"--all-digits"}));
+        QVERIFY(every.size() > six.size());
+        const FileRequest& request = shell.files.requests.last();
+        QCOMPARE(request.caption, QStringLiteral("Export CSV with Every Digit"));
+        QCOMPARE(request.name, QStringLiteral("archipelago.csv"));
     }
 
     void anInputsRatioIsAnEditLikeAnyOther()
