@@ -87,6 +87,7 @@ int runExperimentCommand(const ExperimentCommand& command, const std::vector<std
     settings.shardIndex = command.shardIndex;
     settings.shardCount = command.shardCount;
     settings.summary = command.summary;
+    settings.digits = command.digits;
     settings.progress = writer && !command.quiet && ::isatty(STDERR_FILENO);
     settings.commandLine = commandLineOf(arguments);
     settings.programVersion = brennicVersionText();

@@ -163,6 +163,8 @@ void addExperimentOptions(CLI::App& app, ExperimentCommand& c)
              [&c](const std::string& v) { return setShard(c, v); });
     app.add_flag("--summary", c.summary, "prints each run's governments' last TotalCash");
     app.add_flag("--quiet", c.quiet, "prints no progress");
+    app.add_flag_callback("--all-digits", [&c] { c.digits = CsvDigits::All; },
+                          "--out numbers with every digit, not six: each reads back exactly");
 }
 
 void addMergeOptions(CLI::App& app, MergeCommand& m)

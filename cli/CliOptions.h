@@ -39,6 +39,7 @@ struct ExperimentCommand {
     std::uint64_t shardCount = 1;
     bool summary = false;
     bool quiet = false;
+    CsvDigits digits = CsvDigits::Six;
 };
 
 // brennic-cli merge OUT PART...

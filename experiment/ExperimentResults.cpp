@@ -85,10 +85,17 @@ const std::string& governmentOf(const ModelEntity& entity)
 
 namespace {
 
-void appendNumber(std::string& out, double value)
+using NumberWriter = char* (*)(char*, double);
+
+NumberWriter writerOf(CsvDigits digits)
+{
+    return digits == CsvDigits::All ? writeShortest : writeGeneral6;
+}
+
+void appendNumber(std::string& out, double value, NumberWriter write)
 {
     char buffer[MaxGeneral6Chars];
-    out.append(buffer, writeGeneral6(buffer, value));
+    out.append(buffer, write(buffer, value));
 }
 
 void appendWhole(std::string& out, std::uint64_t value)
@@ -100,15 +107,17 @@ void appendWhole(std::string& out, std::uint64_t value)
 }  // namespace
 
 void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
-                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta)
+                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta,
+                  CsvDigits digits)
 {
+    const NumberWriter write = writerOf(digits);
     std::string runCells;
     appendWhole(runCells, run);
     runCells += ',';
     appendCsvField(runCells, scenario);
     runCells += ',';
     for (double value : grid.parameterValues(run)) {
-        appendNumber(runCells, value);
+        appendNumber(runCells, value, write);
         runCells += ',';
     }
     const std::vector<OutputRow>& rows = layout.rows();
@@ -127,7 +136,7 @@ void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const st
         prefix = runCells;
         appendWhole(prefix, period);
         prefix += ',';
-        appendNumber(prefix, result.years[period]);
+        appendNumber(prefix, result.years[period], write);
         prefix += ',';
         const std::size_t longestLine = prefix.size() + longestCells + 2 * MaxGeneral6Chars + 2;
         char* at = out.room(rows.size() * longestLine);
@@ -136,11 +145,11 @@ void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const st
             if (period >= values.size()) continue;
             at = put(at, prefix);
             at = put(at, cells[k]);
-            at = writeGeneral6(at, values[period]);
+            at = write(at, values[period]);
             if (delta) {
                 *at++ = ',';
                 if (baseline != nullptr && period < baseline->rows[k].size()) {
-                    at = writeGeneral6(at, values[period] - baseline->rows[k][period]);
+                    at = write(at, values[period] - baseline->rows[k][period]);
                 }
             }
             *at++ = '\n';

@@ -4,6 +4,7 @@
 
 #include "Experiment.h"
 #include "ExperimentModel.h"
+#include "NumberFormat.h"
 #include "RunGrid.h"
 #include "RunText.h"
 
@@ -44,4 +45,5 @@ const std::string& governmentOf(const ModelEntity& entity);
 // Appends the run's CSV rows: period by period, the layout's rows. `baseline`, when given,
 // is the first scenario's run with the same parameters, for the delta column.
 void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
-                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta);
+                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta,
+                  CsvDigits digits = CsvDigits::Six);

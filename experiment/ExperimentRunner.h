@@ -2,6 +2,7 @@
 
 #include "Experiment.h"
 #include "ExperimentModel.h"
+#include "NumberFormat.h"
 
 #include <atomic>
 #include <cstddef>
@@ -19,6 +20,7 @@ struct ExperimentSettings {
     std::uint64_t shardIndex = 0;  // runs whose number is shardIndex modulo shardCount
     std::uint64_t shardCount = 1;
     bool summary = false;
+    CsvDigits digits = CsvDigits::Six;  // the CSV's numbers: six significant digits, or every one
     bool progress = false;  // runs done, rate and time left on `err`
     std::string commandLine;
     std::string programVersion;

@@ -72,7 +72,7 @@ void RunMaker::make(RunRecord& record, const RunResult* baseline, const std::fun
     if (text) {
         // A first-scenario run is its own baseline.
         const RunResult* base = delta && grid.scenarioOf(run) == 0 ? &record.result : baseline;
-        appendCsvRun(record.csv, grid, run, scenario, layout, record.result, base, delta);
+        appendCsvRun(record.csv, grid, run, scenario, layout, record.result, base, delta, settings_.digits);
     }
     const std::size_t written = layout.rows().size();
     if (!record.silent && settings_.summary) {

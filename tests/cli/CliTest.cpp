@@ -201,6 +201,32 @@ std::vector<std::vector<std::string>> cellsOf(const std::string& text)
     return cells;
 }
 
+// The same cells, but every number in the fewest digits that read back as exactly it,
+// where the six-digit file has it rounded; labels and period numbers as they were.
+void expectTheSameNumbersInFull(const std::string& allText, const std::string& sixText, const std::string& name)
+{
+    const auto all = cellsOf(allText);
+    const auto six = cellsOf(sixText);
+    ASSERT_EQ(all.size(), six.size()) << name;
+    std::size_t longer = 0;
+    for (std::size_t line = 0; line < all.size(); ++line) {
+        ASSERT_EQ(all[line].size(), six[line].size()) << name << ":" << line + 1;
+        for (std::size_t c = 0; c < all[line].size(); ++c) {
+            const std::string& full = all[line][c];
+            char* end = nullptr;
+            const double value = std::strtod(full.c_str(), &end);
+            if (line == 0 || full.empty() || *end != '\0' || end == full.c_str()) {
+                EXPECT_EQ(full, six[line][c]) << name << ":" << line + 1;
+                continue;
+            }
+            EXPECT_EQ(formatGeneral6(value), six[line][c]) << name << ":" << line + 1 << ": " << full;
+            EXPECT_EQ(formatShortest(value), full);
+            longer += full.size() > six[line][c].size();
+        }
+    }
+    EXPECT_GT(longer, 100u) << name;
+}
+
 TEST(CliOutputs, allDigitsWritesTheSameNumbersInFullWhereverTheCsvIsMade)
 {
     const std::string dir = scratch();
@@ -210,31 +236,22 @@ TEST(CliOutputs, allDigitsWritesTheSameNumbersInFullWhereverTheCsvIsMade)
                    "--all-digits"}).status, 0);
     ASSERT_EQ(run({example("archipelago.xml"), "--csv", dir + "/six.csv", "--flows", dir + "/six-flows.csv"}).status, 0);
     EXPECT_EQ(readText(dir + "/alone.csv"), readText(dir + "/all.csv"));
+    expectTheSameNumbersInFull(readText(dir + "/all.csv"), readText(dir + "/six.csv"), "all.csv");
+    expectTheSameNumbersInFull(readText(dir + "/all-flows.csv"), readText(dir + "/six-flows.csv"), "all-flows.csv");
 
-    for (const auto& [allName, sixName] : {std::pair{"all.csv", "six.csv"}, std::pair{"all-flows.csv", "six-flows.csv"}}) {
-        const auto all = cellsOf(readText(dir + "/" + allName));
-        const auto six = cellsOf(readText(dir + "/" + sixName));
-        ASSERT_EQ(all.size(), six.size()) << allName;
-        std::size_t longer = 0;
-        for (std::size_t line = 0; line < all.size(); ++line) {
-            ASSERT_EQ(all[line].size(), six[line].size()) << allName << ":" << line + 1;
-            for (std::size_t c = 0; c < all[line].size(); ++c) {
-                const std::string& full = all[line][c];
-                char* end = nullptr;
-                const double value = std::strtod(full.c_str(), &end);
-                // Labels and period numbers as they were; every number is the same number,
-                // in the fewest digits that read back as exactly it.
-                if (line == 0 || full.empty() || *end != '\0' || end == full.c_str()) {
-                    EXPECT_EQ(full, six[line][c]) << allName << ":" << line + 1;
-                    continue;
-                }
-                EXPECT_EQ(formatGeneral6(value), six[line][c]) << allName << ":" << line + 1 << ": " << full;
-                EXPECT_EQ(formatShortest(value), full);
-                longer += full.size() > six[line][c].size();
-            }
-        }
-        EXPECT_GT(longer, 100u) << allName;
-    }
+    // An experiment's values, deltas, years and swept values likewise, the same bytes
+    // from one thread as from two shards merged.
+    const std::string study = example("archipelago-study.xml");
+    ASSERT_EQ(run({"experiment", study, "--out", dir + "/study-six.csv", "--quiet"}).status, 0);
+    ASSERT_EQ(run({"experiment", study, "--out", dir + "/study-all.csv", "--all-digits", "--jobs", "1"}).status, 0);
+    for (const char* shard : {"0", "1"})
+        ASSERT_EQ(run({"experiment", study, "--out", dir + "/part" + shard + ".csv", "--all-digits", "--shard",
+                       std::string(shard) + "/2"}).status, 0);
+    ASSERT_EQ(run({"merge", dir + "/merged.csv", dir + "/part0.csv", dir + "/part1.csv"}).status, 0);
+    EXPECT_EQ(readText(dir + "/merged.csv"), readText(dir + "/study-all.csv"));
+    expectTheSameNumbersInFull(readText(dir + "/study-all.csv"), readText(dir + "/study-six.csv"), "study-all.csv");
+    // The third swept rate, 0.05 + 2 x 0.05, as the run had it.
+    EXPECT_NE(readText(dir + "/study-all.csv").find(",0.15000000000000002,"), std::string::npos);
 }
 
 TEST(CliOutputs, unresolvedNamesArePrintedOneLineEachAndTheRunGoesOn)
