@@ -87,12 +87,8 @@ namespace {
 
 using NumberWriter = char* (*)(char*, double);
 
-NumberWriter writerOf(CsvDigits digits)
-{
-    return digits == CsvDigits::All ? writeShortest : writeGeneral6;
-}
-
-void appendNumber(std::string& out, double value, NumberWriter write)
+template <NumberWriter write>
+void appendNumber(std::string& out, double value)
 {
     char buffer[MaxGeneral6Chars];
     out.append(buffer, write(buffer, value));
@@ -104,20 +100,18 @@ void appendWhole(std::string& out, std::uint64_t value)
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-}  // namespace
-
-void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
-                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta,
-                  CsvDigits digits)
+// The writer is a template argument, so that each value's formatting is a direct call.
+template <NumberWriter write>
+void appendCsvRunWith(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
+                      const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta)
 {
-    const NumberWriter write = writerOf(digits);
     std::string runCells;
     appendWhole(runCells, run);
     runCells += ',';
     appendCsvField(runCells, scenario);
     runCells += ',';
     for (double value : grid.parameterValues(run)) {
-        appendNumber(runCells, value, write);
+        appendNumber<write>(runCells, value);
         runCells += ',';
     }
     const std::vector<OutputRow>& rows = layout.rows();
@@ -136,7 +130,7 @@ void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const st
         prefix = runCells;
         appendWhole(prefix, period);
         prefix += ',';
-        appendNumber(prefix, result.years[period], write);
+        appendNumber<write>(prefix, result.years[period]);
         prefix += ',';
         const std::size_t longestLine = prefix.size() + longestCells + 2 * MaxGeneral6Chars + 2;
         char* at = out.room(rows.size() * longestLine);
@@ -156,4 +150,16 @@ void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const st
         }
         out.end(at);
     }
+}
+
+}  // namespace
+
+void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
+                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta,
+                  CsvDigits digits)
+{
+    if (digits == CsvDigits::All)
+        appendCsvRunWith<writeShortest>(out, grid, run, scenario, layout, result, baseline, delta);
+    else
+        appendCsvRunWith<writeGeneral6>(out, grid, run, scenario, layout, result, baseline, delta);
 }
