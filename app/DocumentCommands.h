@@ -38,8 +38,8 @@ public:
     // Writes the complete model file; it becomes the document's file and its edits are
     // saved. Returns whether it was written.
     bool saveModelAs();
-    // Writes every series and flow as the command line's --csv does; Every: with every digit
-    // a number holds, as --all-digits.
+    // Writes every series and flow as the command line's --csv does, in six significant
+    // digits or, with CsvDigits::All, in every digit a number holds (as --all-digits).
     void exportCsv(CsvDigits digits = CsvDigits::Six);
     // Runs the simulation again; a cancelled run keeps the results from before.
     void calculate();
