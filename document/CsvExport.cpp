@@ -221,7 +221,7 @@ void writeValueCells(std::vector<LineText>& lines, std::size_t first, std::size_
             p += lastLength;
         } else {
             char* start = p;
-            p = digits == CsvDigits::Six ? writeGeneral6(p, value) : writeShortest(p, value);
+            p = writeCsvNumber(p, value, digits);
             lastText = start;
             lastLength = static_cast<std::size_t>(p - start);
             lastBits = bits;

@@ -22,6 +22,11 @@ void appendShortest(std::string& out, double value);
 std::string formatShortest(double value);
 // The same text written at `out`, which has room for MaxGeneral6Chars; returns its end.
 char* writeShortest(char* out, double value);
+// A CSV cell's number in the digits asked for, at `out` with room for MaxGeneral6Chars.
+inline char* writeCsvNumber(char* out, double value, CsvDigits digits)
+{
+    return digits == CsvDigits::All ? writeShortest(out, value) : writeGeneral6(out, value);
+}
 
 // An amount as a person reads it: thousands separators and two decimals ("-1,234,567.50"),
 // never exponent notation below 1e15; the general notation beyond that and for inf and nan.

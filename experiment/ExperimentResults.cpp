@@ -85,13 +85,10 @@ const std::string& governmentOf(const ModelEntity& entity)
 
 namespace {
 
-using NumberWriter = char* (*)(char*, double);
-
-template <NumberWriter write>
-void appendNumber(std::string& out, double value)
+void appendNumber(std::string& out, double value, CsvDigits digits)
 {
     char buffer[MaxGeneral6Chars];
-    out.append(buffer, write(buffer, value));
+    out.append(buffer, writeCsvNumber(buffer, value, digits));
 }
 
 void appendWhole(std::string& out, std::uint64_t value)
@@ -100,10 +97,11 @@ void appendWhole(std::string& out, std::uint64_t value)
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-// The writer is a template argument, so that each value's formatting is a direct call.
-template <NumberWriter write>
-void appendCsvRunWith(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
-                      const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta)
+}  // namespace
+
+void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
+                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta,
+                  CsvDigits digits)
 {
     std::string runCells;
     appendWhole(runCells, run);
@@ -111,7 +109,7 @@ void appendCsvRunWith(RunText& out, const RunGrid& grid, std::uint64_t run, cons
     appendCsvField(runCells, scenario);
     runCells += ',';
     for (double value : grid.parameterValues(run)) {
-        appendNumber<write>(runCells, value);
+        appendNumber(runCells, value, digits);
         runCells += ',';
     }
     const std::vector<OutputRow>& rows = layout.rows();
@@ -130,7 +128,7 @@ void appendCsvRunWith(RunText& out, const RunGrid& grid, std::uint64_t run, cons
         prefix = runCells;
         appendWhole(prefix, period);
         prefix += ',';
-        appendNumber<write>(prefix, result.years[period]);
+        appendNumber(prefix, result.years[period], digits);
         prefix += ',';
         const std::size_t longestLine = prefix.size() + longestCells + 2 * MaxGeneral6Chars + 2;
         char* at = out.room(rows.size() * longestLine);
@@ -139,27 +137,15 @@ void appendCsvRunWith(RunText& out, const RunGrid& grid, std::uint64_t run, cons
             if (period >= values.size()) continue;
             at = put(at, prefix);
             at = put(at, cells[k]);
-            at = write(at, values[period]);
+            at = writeCsvNumber(at, values[period], digits);
             if (delta) {
                 *at++ = ',';
                 if (baseline != nullptr && period < baseline->rows[k].size()) {
-                    at = write(at, values[period] - baseline->rows[k][period]);
+                    at = writeCsvNumber(at, values[period] - baseline->rows[k][period], digits);
                 }
             }
             *at++ = '\n';
         }
         out.end(at);
     }
-}
-
-}  // namespace
-
-void appendCsvRun(RunText& out, const RunGrid& grid, std::uint64_t run, const std::string& scenario,
-                  const ResultLayout& layout, const RunResult& result, const RunResult* baseline, bool delta,
-                  CsvDigits digits)
-{
-    if (digits == CsvDigits::All)
-        appendCsvRunWith<writeShortest>(out, grid, run, scenario, layout, result, baseline, delta);
-    else
-        appendCsvRunWith<writeGeneral6>(out, grid, run, scenario, layout, result, baseline, delta);
 }
