@@ -198,21 +198,30 @@ void BM_Simulation(benchmark::State& state)
     const double entityPeriods = static_cast<double>(entityCount(doc)) * doc.PeriodCount;
     // The periods alone, between the reports of the first and the last: a run's set-up
     // before them and its scaling after them are left out.
-    Clock::time_point firstReported;
-    double periodsMs = 0;
+    Clock::time_point began, firstReported, lastReported;
+    double periodsMs = 0, beforeMs = 0, afterMs = 0;
     long periodsTimed = 0;
+    auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
     doc.progress = [&](int32_t period, int32_t count) {
         if (period == 1) firstReported = Clock::now();
         if (period == count - 1 && period > 1) {
-            periodsMs += std::chrono::duration<double, std::milli>(Clock::now() - firstReported).count();
+            lastReported = Clock::now();
+            periodsMs += ms(firstReported, lastReported);
             periodsTimed += period - 1;
         }
     };
     Stopwatch watch;
     for (auto _ : state) {
+        began = Clock::now();
         watch.start();
         doc.calculate();
         watch.stop();
+        // The set-up and first period before the first report; the results and the
+        // scaling after the last.
+        beforeMs += ms(began, firstReported);
+        afterMs += ms(lastReported, Clock::now());
     }
     doc.progress = nullptr;
     // The whole run against one bare pass over the same values, timed now on the same
@@ -229,6 +238,10 @@ void BM_Simulation(benchmark::State& state)
     state.counters["entity_periods_per_s"] =
         benchmark::Counter(entityPeriods, benchmark::Counter::kIsIterationInvariantRate);
     if (periodsTimed > 0) state.counters["ms_per_period"] = periodsMs / static_cast<double>(periodsTimed);
+    if (state.iterations() > 0) {
+        state.counters["first_period_ms"] = beforeMs / static_cast<double>(state.iterations());
+        state.counters["results_ms"] = afterMs / static_cast<double>(state.iterations());
+    }
     watch.report(state, &Baseline::simulation);
 }
 

@@ -224,6 +224,7 @@ void planCopies(const RunState& run, ResultCopies& c, std::size_t rows)
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
     if (c.layoutOf != &t || c.layoutPeriods != n) {
+        c.boundTo = nullptr;
         layOutCopies(t, n, c);
         c.layoutOf = &t;
         c.layoutPeriods = n;
@@ -273,15 +274,44 @@ void completeCopies(const RunState& run, ResultCopies& c, std::size_t rows)
 
 constexpr std::size_t batch = 8;
 
-// The series and flows of entities begin to end - 1: each copy swapped into its series.
-void writeEntities(const RunState& run, ResultCopies& c, const std::vector<TalvorEntity*>& entities,
-                   std::size_t begin, std::size_t end)
+// Where the results of entities begin to end - 1 go: each series the run fills, made where
+// the entity has none yet, and each series an earlier run made that this one leaves as
+// loaded.
+void findDestinations(const RunState& run, ResultCopies& c, std::size_t begin, std::size_t end)
 {
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
-    std::size_t d = c.firstCopy[begin];
-    // A finished run's scale divides the series that are drawn, the visible ones; the
-    // others hold no scaled values until they are shown.
+    for (std::size_t ei = begin; ei < end; ++ei) {
+        auto& all = c.entities[ei]->Data.Series;
+        std::vector<ResultCopies::Destination>& found = c.destinations;
+        auto known = all.begin();
+        auto leftAsLoaded = [&](const std::string* name) {
+            for (; known != all.end() && (!name || known->first < *name); ++known) found.push_back({&known->second, nullptr});
+        };
+        for (const ResultSeries& s : t.series[ei]) {
+            bool exists = false;
+            finalLength(s, n, exists);
+            if (!exists) continue;
+            if (known == all.end() || known->first != s.name) {
+                leftAsLoaded(&s.name);
+                if (known == all.end() || known->first != s.name)
+                    known = all.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
+            }
+            found.push_back({&known->second, &s});
+            ++known;
+        }
+        leftAsLoaded(nullptr);
+        c.firstDestination[ei + 1] = static_cast<uint32_t>(found.size());
+    }
+}
+
+// Each series and flow its results: a copy swapped in, or values read out of the run. A
+// finished run's scale divides the series that are drawn, the visible ones; the others
+// hold no scaled values until they are shown.
+void writeEntities(const RunState& run, ResultCopies& c, std::size_t begin, std::size_t end)
+{
+    const CompiledTables& t = run.t;
+    const std::size_t n = static_cast<std::size_t>(run.n);
     auto scale = [&](TalvorEntityDataTimeSeries& series) {
         if (!run.finished) return;
         if (series.Visible)
@@ -289,45 +319,49 @@ void writeEntities(const RunState& run, ResultCopies& c, const std::vector<Talvo
         else
             series.ScaledValues.clear();
     };
+    // The series lie wherever the model put them: asked for a few ahead, they arrive
+    // together rather than one after another.
+    constexpr std::size_t ahead = 8;
+    const std::size_t last = c.firstDestination[end];
+    std::size_t d = c.firstCopy[begin];
     for (std::size_t ei = begin; ei < end; ++ei) {
-        TalvorEntity& e = *entities[ei];
+        TalvorEntity& e = *c.entities[ei];
         if (e.Links.size() != t.entities[ei].linkCount)
             throw std::logic_error("the model changed since it was compiled; compile it again before writing results");
-        auto known = e.Data.Series.begin();
-        // Series that an earlier run made but this one does not go back to what was loaded.
-        auto restoreUpTo = [&](const std::string* name) {
-            for (; known != e.Data.Series.end() && (!name || known->first < *name); ++known) {
-                known->second.restoreLoaded();
-                scale(known->second);
+        for (std::size_t k = c.firstDestination[ei]; k < c.firstDestination[ei + 1]; ++k) {
+            if (k + ahead < last) {
+                // Each spans two cache lines.
+                for (const void* p : {static_cast<const void*>(c.destinations[k + ahead].series),
+                                      static_cast<const void*>(c.destinations[k + ahead].from)}) {
+                    if (!p) continue;
+                    __builtin_prefetch(p);
+                    __builtin_prefetch(static_cast<const char*>(p) + 64);
+                }
             }
-        };
-        for (const ResultSeries& s : t.series[ei]) {
-            bool exists = false;
-            const std::size_t length = finalLength(s, n, exists);
-            if (!exists) continue;
-            if (known == e.Data.Series.end() || known->first != s.name) {
-                restoreUpTo(&s.name);
-                if (known == e.Data.Series.end() || known->first != s.name)
-                    known = e.Data.Series.emplace_hint(known, s.name, TalvorEntityDataTimeSeries{});
+            TalvorEntityDataTimeSeries& series = *c.destinations[k].series;
+            const ResultSeries* s = c.destinations[k].from;
+            if (!s) {
+                series.restoreLoaded();  // an earlier run made it, this one does not
+                scale(series);
+                continue;
             }
-            TalvorEntityDataTimeSeries& series = known->second;
-            ++known;
-            if (s.column == NoIndex) {
+            if (s->column == NoIndex) {
+                bool exists = false;
+                const std::size_t length = finalLength(*s, n, exists);
                 series.Values.resize(length);
-                finalValues(run, s, length, series.Values.data());
+                finalValues(run, *s, length, series.Values.data());
             } else {
                 series.Values.swap(c.values[d++]);
             }
-            if (s.kindSeries) {
-                series.Name = s.name;
+            if (s->kindSeries) {
+                series.Name = s->name;
                 series.R = e.R;
                 series.G = e.G;
                 series.B = e.B;
             }
-            if (s.shownAfterRun) series.Visible = true;
+            if (s->shownAfterRun) series.Visible = true;
             scale(series);
         }
-        restoreUpTo(nullptr);
         // The link amounts of the last period run, as the entity keeps them.
         const auto amounts = run.linkAmounts.begin() + t.entities[ei].firstLink;
         e.LinkAmounts.assign(amounts, amounts + static_cast<std::ptrdiff_t>(e.Links.size()));
@@ -513,29 +547,36 @@ void RowsReadyAheadCopiedBehind::work()
 void writeResults(const RunState& run, ResultCopies& copies, TalvorEconomy& economy)
 {
     const CompiledTables& t = run.t;
-    std::vector<TalvorEntity*> entities = entitiesOf(economy, t.entities.size());
     // Rows past the last period run are not made ready: their values are what the run
     // starts them with.
     completeCopies(run, copies, std::min(static_cast<std::size_t>(run.n), run.rowsReady));
     // The copies are spent whatever happens next.
     copies.planned = nullptr;
+    if (copies.boundTo != &economy) {
+        copies.entities = entitiesOf(economy, t.entities.size());
+        copies.destinations.clear();
+        copies.firstDestination.assign(t.entities.size() + 1, 0);
+        findDestinations(run, copies, 0, t.entities.size());
+        copies.boundTo = &economy;
+    }
+    const std::size_t count = t.entities.size();
     // Each entity's series are its own, so a large model's are filled by two threads at
     // once, each taking half the entities.
     const bool twoThreads = worthTwoThreads(t);
-    const std::size_t half = twoThreads ? entities.size() / 2 / batch * batch : 0;
+    const std::size_t half = twoThreads ? count / 2 / batch * batch : 0;
     std::future<void> firstHalf;
     if (half > 0) {
         try {
-            firstHalf = std::async(std::launch::async, [&] { writeEntities(run, copies, entities, 0, half); });
+            firstHalf = std::async(std::launch::async, [&] { writeEntities(run, copies, 0, half); });
         } catch (const std::system_error&) {
-            writeEntities(run, copies, entities, 0, half);  // no thread to be had
+            writeEntities(run, copies, 0, half);  // no thread to be had
         }
     }
-    writeEntities(run, copies, entities, half, entities.size());
+    writeEntities(run, copies, half, count);
     if (firstHalf.valid()) firstHalf.get();
 
     std::size_t k = 0;
-    for (TalvorEntity* e : entities)
+    for (TalvorEntity* e : copies.entities)
         for (auto& [name, product] : e->Data.Products) {
             const ProductState& state = run.products[k++];
             product.UnitPrice = state.UnitPrice;

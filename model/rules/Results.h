@@ -10,6 +10,8 @@
 #include <thread>
 
 class TalvorEconomy;
+class TalvorEntity;
+class TalvorEntityDataTimeSeries;
 
 // How long the series ends after a run of n periods, and whether it exists at all.
 std::size_t finalLength(const ResultSeries& s, std::size_t n, bool& exists);
@@ -39,6 +41,19 @@ struct ResultCopies {
     const CompiledTables* layoutOf = nullptr;  // copies, firstCopy and byColumn are of this model
     std::size_t layoutPeriods = 0;              // and this many periods
     const CompiledTables* planned = nullptr;    // the run's values are going in; none if stale
+    // Where the results go in the document, found by the first write of a layout into an
+    // economy and kept for the next: map nodes stay put until the model changes, and a
+    // changed model is compiled again, which lays the copies out afresh. Per entity, its
+    // series in name order; `from` is what fills one, none for a series the run leaves as
+    // loaded.
+    struct Destination {
+        TalvorEntityDataTimeSeries* series;
+        const ResultSeries* from;
+    };
+    const TalvorEconomy* boundTo = nullptr;  // none: not yet found for this layout
+    std::vector<TalvorEntity*> entities;      // in the compiled model's order
+    std::vector<Destination> destinations;
+    std::vector<uint32_t> firstDestination;  // per entity, and one past the last
     std::size_t rows = 0;        // the rows they take from the run; after them, starting values
     std::size_t rowsCopied = 0;  // rows 0 to rowsCopied - 1 are in
 

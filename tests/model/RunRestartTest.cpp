@@ -297,3 +297,39 @@ TEST(RunRestart, aLargeRunWhosePagesAreMadeMeanwhileGivesWhatARestartGives)
     restarted.run();
     EXPECT_TRUE(sameBits(everything(fresh), everything(restarted)));
 }
+
+// The document's run finds where its results go once and keeps that for the next run:
+// after a change that makes or drops series, and after the registries change hands with
+// swapModel (the kept run goes with them), each economy's series still hold what a run
+// of their own reads out.
+TEST(DocumentRun, theSeriesStillHoldTheResultsAfterTheModelChangesOrChangesHands)
+{
+    TalvorEconomy economy;
+    buildLargeEconomy(economy);
+    economy.runSimulation();
+    economy.runSimulation();
+
+    // One period: the series the rules make from period 1 on are left as loaded.
+    economy.DataYears = 0.5;
+    economy.modelChanged();
+    economy.runSimulation();
+    economy.runSimulation();
+    expectSeriesHoldWhatARunReadsOut(economy);
+    economy.DataYears = 70;
+    economy.modelChanged();
+    economy.runSimulation();
+
+    TalvorEconomy other;
+    buildLargeEconomy(other, 70, 110, 30);
+    EconomyBuilder::link(other.governments.at("G2"), "Aid", "Welfare", other.producers.at("G2").at("P7"));
+    other.captureLoadedState();
+    other.runSimulation();
+    economy.swapModel(other);
+    for (int k = 0; k < 2; ++k) {
+        economy.runSimulation();
+        other.runSimulation();
+        expectSeriesHoldWhatARunReadsOut(economy);
+        expectSeriesHoldWhatARunReadsOut(other);
+    }
+    EXPECT_EQ(economy.producers.at("G2").at("P7").Data.Series.at("WelfarePayment").Values.size(), 30u);
+}
