@@ -71,6 +71,12 @@ public:
                 for (const auto& [name, e] : group) add(e, list);
             }
         t_.governmentCount = static_cast<uint32_t>(t_.governments.size());
+        for (const std::vector<uint32_t>* list : {&t_.consumers, &t_.producers, &t_.governments})
+            for (uint32_t e : *list) {
+                const EntityKind kind = t_.entities[e].kind;
+                if (t_.phaseOrder.empty() || t_.phaseOrder.back().kind != kind) t_.phaseOrder.push_back({kind, {}});
+                t_.phaseOrder.back().entities.push_back(e);
+            }
         for (uint32_t e = t_.governmentCount; e < t_.entities.size(); ++e)
             t_.byName.try_emplace(t_.entityInfo[e].government + '\0' + t_.entityInfo[e].name, e);
 
@@ -126,6 +132,7 @@ private:
         for (const TalvorEntity* e : entities_) productCount += e->Data.Products.size();
         productIndex_.reserve(productCount);
         t_.products.reserve(productCount);
+        t_.productInfo.reserve(productCount);
         for (std::size_t ei = 0; ei < entities_.size(); ++ei) {
             CompiledEntity& c = t_.entities[ei];
             c.firstProduct = static_cast<uint32_t>(t_.products.size());
@@ -133,9 +140,9 @@ private:
                 productIndex_.emplace(&product, static_cast<uint32_t>(t_.products.size()));
                 CompiledProduct& p = t_.products.emplace_back();
                 p.maker = static_cast<uint32_t>(ei);
-                p.name = name;
-                p.start = {loaded_ ? product.LoadedUnitPrice : product.UnitPrice,
-                           loaded_ ? product.LoadedWageRate : product.WageRate, product.LabourRate};
+                t_.productInfo.push_back({{loaded_ ? product.LoadedUnitPrice : product.UnitPrice,
+                                           loaded_ ? product.LoadedWageRate : product.WageRate, product.LabourRate},
+                                          name});
             }
             c.productCount = static_cast<uint32_t>(t_.products.size()) - c.firstProduct;
         }
@@ -172,6 +179,14 @@ private:
                 t_.loadedFlows.push_back(loaded_ ? link.Flow.LoadedValues : link.Flow.Values);
             }
             c.linkCount = static_cast<uint32_t>(t_.links.size()) - c.firstLink;
+            ActingLinks& acting = t_.acting.emplace_back();
+            acting.first = static_cast<uint32_t>(t_.actingLinks.size());
+            for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j)
+                if (c.kind == EntityKind::Consumer && t_.links[j].type == LinkType::Products) t_.actingLinks.push_back(j);
+            acting.payments = static_cast<uint32_t>(t_.actingLinks.size());
+            for (uint32_t j = c.firstLink; j < c.firstLink + c.linkCount; ++j)
+                if (paysAlong(c.kind, t_.links[j].type)) t_.actingLinks.push_back(j);
+            acting.end = static_cast<uint32_t>(t_.actingLinks.size());
         }
         std::size_t k = 0;
         for (const TalvorEntity* e : entities_)

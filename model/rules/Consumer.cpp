@@ -7,13 +7,12 @@
 
 void consumerStartPeriod(RunState& run, uint32_t ei, uint32_t i)
 {
-    startPeriodCommon(run, ei, i);
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
     // The basket is priced at the previous period, before anything is bought in this one.
-    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+    for (uint32_t j : run.t.productsLinks(ei)) {
         const CompiledLink& link = run.t.links[j];
-        if (link.type != LinkType::Products || link.product == NoIndex) continue;
+        if (link.product == NoIndex) continue;
         const double u = run.products[link.product].UnitPrice;
         run.of(e, SeriesKey::Price, p) += u;
         run.of(e, SeriesKey::MaxExpense, p) += u * run.of(e, SeriesKey::Count, p);
@@ -23,11 +22,10 @@ void consumerStartPeriod(RunState& run, uint32_t ei, uint32_t i)
 namespace {
 
 // Each product link's full basket for every head; the sum is what the consumer plans.
-double planPurchases(RunState& run, const CompiledEntity& e, uint32_t i)
+double planPurchases(RunState& run, uint32_t ei, uint32_t i)
 {
     double planned = 0;
-    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
-        if (run.t.links[j].type != LinkType::Products) continue;
+    for (uint32_t j : run.t.productsLinks(ei)) {
         const double a = workOutAmountAndRecordIt(run, j, i);
         run.linkAmounts[j] += a;
         planned += a;
@@ -46,22 +44,22 @@ double basketsBought(RunState& run, const CompiledEntity& e, double spent, uint3
     return baskets;
 }
 
-void recordSales(RunState& run, const CompiledEntity& e, double r, uint32_t i)
+void recordSales(RunState& run, uint32_t ei, double r, uint32_t i)
 {
-    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+    for (uint32_t j : run.t.productsLinks(ei)) {
         const CompiledLink& link = run.t.links[j];
-        if (link.type != LinkType::Products || link.product == NoIndex) continue;
+        if (link.product == NoIndex) continue;
         const double price = run.products[link.product].UnitPrice;
         if (price == 0) continue;
         run.at(link.salesCountColumn, i) += r * run.linkAmounts[j] / price;
     }
 }
 
-void payForProducts(RunState& run, const CompiledEntity& e, double r, uint32_t i)
+void payForProducts(RunState& run, uint32_t ei, double r, uint32_t i)
 {
-    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
+    for (uint32_t j : run.t.productsLinks(ei)) {
         const CompiledLink& link = run.t.links[j];
-        if (link.type != LinkType::Products || link.product == NoIndex) continue;
+        if (link.product == NoIndex) continue;
         const double v = r * run.linkAmounts[j];
         post(run, link, j, v, i, PostTo::Income);
         purchaseProduct(run, link.product, v, i);
@@ -70,38 +68,12 @@ void payForProducts(RunState& run, const CompiledEntity& e, double r, uint32_t i
 
 }  // namespace
 
-void prefetchPurchases(const RunState& run, uint32_t ei, uint32_t i, Ahead distance)
-{
-    const CompiledEntity& e = run.entity(ei);
-    if (e.kind != EntityKind::Consumer) return;
-    const double* row = run.row(i);
-    for (uint32_t j = e.firstLink; j < e.firstLink + e.linkCount; ++j) {
-        const CompiledLink& link = run.t.links[j];
-        if (link.type != LinkType::Products || link.product == NoIndex) continue;
-        if (distance == Ahead::Far) {
-            __builtin_prefetch(&run.products[link.product]);
-            __builtin_prefetch(&run.t.products[link.product]);
-            __builtin_prefetch(row + link.incomeColumn);
-            __builtin_prefetch(row + link.salesCountColumn);
-            continue;
-        }
-        const CompiledProduct& product = run.t.products[link.product];
-        if (product.wageLink == NoIndex) continue;
-        if (distance == Ahead::Middle) {
-            __builtin_prefetch(row + product.wagesColumn);
-            continue;
-        }
-        __builtin_prefetch(row + product.wages.flowColumn);
-        __builtin_prefetch(row + product.wages.incomeColumn);
-    }
-}
-
 void consumerPurchases(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
 
-    double planned = planPurchases(run, e, i);
+    double planned = planPurchases(run, ei, i);
     // Income already holds what earlier entities of this period paid, such as wages for
     // their purchases, so registry order shapes what a consumer can afford.
     const double expenses = run.of(e, SeriesKey::Expenses, i) + planned;
@@ -113,29 +85,19 @@ void consumerPurchases(RunState& run, uint32_t ei, uint32_t i)
     }
 
     const double baskets = basketsBought(run, e, planned, p);
-    recordSales(run, e, r, i);
+    recordSales(run, ei, r, i);
     run.of(e, SeriesKey::ProductsPurchased, i) += baskets;
-    payForProducts(run, e, r, i);
+    payForProducts(run, ei, r, i);
 }
-
-namespace {
-
-bool isConsumerPayment(LinkType type)
-{
-    return type == LinkType::Tax || type == LinkType::StabilityTax || type == LinkType::ConsumerInvestment;
-}
-
-}  // namespace
 
 void consumerPayments(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
-    const uint32_t end = e.firstLink + e.linkCount;
+    const std::span<const uint32_t> payments = run.t.paymentLinks(ei);
 
     // No one of these amounts reads what another writes, so they are worked out in link order.
-    for (uint32_t j = e.firstLink; j < end; ++j)
-        if (isConsumerPayment(run.t.links[j].type)) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
+    for (uint32_t j : payments) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
 
     // Only what was already posted counts against the money: the amounts just worked
     // out are scaled by the purchases' shortfall, not by their own.
@@ -144,14 +106,11 @@ void consumerPayments(RunState& run, uint32_t ei, uint32_t i)
     double r = 1;
     if (expenses != 0 && expenses > available) r = available / expenses;
 
-    for (uint32_t j = e.firstLink; j < end; ++j) {
+    for (uint32_t j : payments) {
         const CompiledLink& link = run.t.links[j];
         if (link.target == NoIndex) continue;
         const double v = r * run.linkAmounts[j];
-        if (link.type == LinkType::Tax || link.type == LinkType::StabilityTax)
-            post(run, link, j, v, i, PostTo::Income);
-        else if (link.type == LinkType::ConsumerInvestment)
-            post(run, link, j, v, i, PostTo::InvestmentInput);
+        post(run, link, j, v, i, link.type == LinkType::ConsumerInvestment ? PostTo::InvestmentInput : PostTo::Income);
     }
 }
 

@@ -5,13 +5,12 @@
 
 void governmentStartPeriod(RunState& run, uint32_t ei, uint32_t i)
 {
-    startPeriodCommon(run, ei, i);
     const CompiledEntity& e = run.entity(ei);
     const uint32_t p = i - 1;
-    const uint32_t end = e.firstLink + e.linkCount;
+    const std::span<const uint32_t> payments = run.t.paymentLinks(ei);
 
     // With several stability links the last one decides the rate.
-    for (uint32_t j = e.firstLink; j < end; ++j) {
+    for (uint32_t j : payments) {
         const CompiledLink& link = run.t.links[j];
         if (link.type != LinkType::StabilityPayment || link.target == NoIndex) continue;
         const CompiledEntity& t = run.entity(link.target);
@@ -19,11 +18,7 @@ void governmentStartPeriod(RunState& run, uint32_t ei, uint32_t i)
         run.of(e, SeriesKey::StabiltyRate, i) = rate;
     }
 
-    for (uint32_t j = e.firstLink; j < end; ++j) {
-        const LinkType type = run.t.links[j].type;
-        if (type == LinkType::Welfare || type == LinkType::StabilityPayment)
-            run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
-    }
+    for (uint32_t j : payments) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
 
     // Only what was posted before this phase counts; a stable government pays in full.
     const double expenses = run.of(e, SeriesKey::Expenses, i);
@@ -32,7 +27,7 @@ void governmentStartPeriod(RunState& run, uint32_t ei, uint32_t i)
     if (expenses != 0 && expenses > available)
         r = run.of(e, SeriesKey::StabilityPercent, i) != 0 ? 1 : available / expenses;
 
-    for (uint32_t j = e.firstLink; j < end; ++j) {
+    for (uint32_t j : payments) {
         const CompiledLink& link = run.t.links[j];
         if (link.target == NoIndex) continue;
         if (link.type == LinkType::Welfare) {

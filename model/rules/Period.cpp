@@ -2,67 +2,64 @@
 // and prices; population, producer payments and cash release; settlement; totals. Within
 // a phase consumers go first, then producers, then governments, each in registry order.
 
+#include "LookAhead.h"
 #include "RunState.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
-void startOfPeriod(RunState& run, uint32_t e, uint32_t i)
+// A kind with no rule in a phase.
+struct NoRule {};
+
+template <typename Rule>
+void forEach(RunState& run, const std::vector<uint32_t>& entities, uint32_t i, Rule rule)
 {
-    switch (run.entity(e).kind) {
-    case EntityKind::Consumer: consumerStartPeriod(run, e, i); break;
-    case EntityKind::Producer: producerStartPeriod(run, e, i); break;
-    case EntityKind::Government: governmentStartPeriod(run, e, i); break;
-    }
+    if constexpr (!std::is_same_v<Rule, NoRule>)
+        for (uint32_t e : entities) rule(run, e, i);
 }
 
-void purchases(RunState& run, uint32_t e, uint32_t i)
-{
-    if (run.entity(e).kind == EntityKind::Consumer) consumerPurchases(run, e, i);
-}
-
-void paymentsAndPrices(RunState& run, uint32_t e, uint32_t i)
-{
-    if (run.entity(e).kind == EntityKind::Consumer) consumerPayments(run, e, i);
-    if (run.entity(e).kind == EntityKind::Producer) producerRatesCountAndPrices(run, e, i);
-}
-
-void populationPaymentsAndCashRelease(RunState& run, uint32_t e, uint32_t i)
-{
-    switch (run.entity(e).kind) {
-    case EntityKind::Consumer: consumerPopulation(run, e, i); break;
-    case EntityKind::Producer: producerPayments(run, e, i); break;
-    case EntityKind::Government: governmentAddCashReleaseToTotal(run, e, i); break;
-    }
-}
-
-// About 25,000 entities: there a purchase's postings to its maker and the maker's worker
-// mostly miss the caches; below it the look-ahead only adds its own instructions.
-constexpr std::size_t LookAheadRowBytes = std::size_t{4} << 20;
-
-// Consumers, producers, governments, each in registry order; `ahead` is told of the
-// entities some places further on, so that what they will reach can be asked for early.
-template <typename F, typename A>
-void forEveryEntityLookingAhead(RunState& run, uint32_t i, F f, A ahead)
+// As forEach; `ahead` is told of the entities some places further on, so that what they
+// will reach can be asked for early.
+template <typename Rule, typename LookAhead>
+void forEachLookingAhead(RunState& run, const std::vector<uint32_t>& entities, uint32_t i, Rule rule, LookAhead ahead)
 {
     constexpr std::size_t near = 4, middle = 8, far = 16;
-    for (const std::vector<uint32_t>* list : {&run.t.consumers, &run.t.producers, &run.t.governments}) {
-        const std::size_t count = list->size();
-        for (std::size_t k = 0; k < count; ++k) {
-            if (k + far < count) ahead(run, (*list)[k + far], i, Ahead::Far);
-            if (k + middle < count) ahead(run, (*list)[k + middle], i, Ahead::Middle);
-            if (k + near < count) ahead(run, (*list)[k + near], i, Ahead::Near);
-            f(run, (*list)[k], i);
-        }
+    const std::size_t count = entities.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + far < count) ahead(run, entities[k + far], i, Ahead::Far);
+        if (k + middle < count) ahead(run, entities[k + middle], i, Ahead::Middle);
+        if (k + near < count) ahead(run, entities[k + near], i, Ahead::Near);
+        rule(run, entities[k], i);
     }
 }
 
-template <typename F>
-void forEveryEntity(RunState& run, uint32_t i, F f)
+// About 5,000 entities: there what a consumer reaches elsewhere in the row mostly misses a
+// core's caches; below it the look-ahead only adds its own instructions.
+constexpr std::size_t LookAheadRowBytes = std::size_t{1} << 20;
+
+// Consumers, producers, governments, each in registry order, and each entity by the rule
+// of its kind; the consumers' rule with its look-ahead where the row is wide.
+template <typename C, typename P, typename G, typename LookAhead = NoRule>
+void eachInPhaseOrder(RunState& run, uint32_t i, C consumer, P producer, G government, LookAhead ahead = {})
 {
-    forEveryEntityLookingAhead(run, i, f, [](const RunState&, uint32_t, uint32_t, Ahead) {});
+    const bool lookAhead = run.width * sizeof(double) > LookAheadRowBytes;
+    for (const CompiledTables::KindRun& r : run.t.phaseOrder) {
+        switch (r.kind) {
+        case EntityKind::Consumer:
+            if constexpr (!std::is_same_v<LookAhead, NoRule>)
+                if (lookAhead) {
+                    forEachLookingAhead(run, r.entities, i, consumer, ahead);
+                    break;
+                }
+            forEach(run, r.entities, i, consumer);
+            break;
+        case EntityKind::Producer: forEach(run, r.entities, i, producer); break;
+        case EntityKind::Government: forEach(run, r.entities, i, government); break;
+        }
+    }
 }
 
 // Every entity's rates go on from the period before, the columns of a key in one copy, and
@@ -120,29 +117,36 @@ void totalEconomies(RunState& run, uint32_t i)
 
 }  // namespace
 
-void startPeriodCommon(RunState& run, uint32_t ei, uint32_t)
-{
-    const CompiledEntity& e = run.entity(ei);
-    std::fill_n(run.linkAmounts.begin() + e.firstLink, e.linkCount, 0.0);
-}
-
 void simulatePeriod(RunState& run, uint32_t i)
 {
     carryRates(run, i);
-    forEveryEntity(run, i, startOfPeriod);
-    // Only a row too wide for a core's caches makes the look-ahead pay for itself.
-    if (run.width * sizeof(double) > LookAheadRowBytes)
-        forEveryEntityLookingAhead(run, i, purchases, prefetchPurchases);
-    else
-        forEveryEntity(run, i, purchases);
-    forEveryEntity(run, i, paymentsAndPrices);
 
-    for (uint32_t e : run.t.consumers) {
-        populationPaymentsAndCashRelease(run, e, i);
-        addToGovernmentCount(run, e, i);
-    }
-    for (uint32_t e : run.t.producers) populationPaymentsAndCashRelease(run, e, i);
-    for (uint32_t e : run.t.governments) populationPaymentsAndCashRelease(run, e, i);
+    // Start of period: no link has asked for anything yet.
+    std::fill(run.linkAmounts.begin(), run.linkAmounts.end(), 0.0);
+    eachInPhaseOrder(run, i, consumerStartPeriod, NoRule{}, governmentStartPeriod,
+                     [](const RunState& run, uint32_t e, uint32_t i, Ahead d) { prefetchStartPeriod(run, e, i, d); });
+
+    eachInPhaseOrder(run, i, consumerPurchases, NoRule{}, NoRule{},
+                     [](const RunState& run, uint32_t e, uint32_t i, Ahead d) { prefetchPurchases(run, e, i, d); });
+
+    eachInPhaseOrder(run, i, consumerPayments, producerRatesCountAndPrices, NoRule{});
+
+    // Population, producer payments and cash release; a consumer's heads count toward its
+    // government as soon as they are known.
+    eachInPhaseOrder(
+        run, i,
+        [](RunState& run, uint32_t e, uint32_t i) {
+            consumerPopulation(run, e, i);
+            addToGovernmentCount(run, e, i);
+        },
+        [](RunState& run, uint32_t e, uint32_t i) {
+            producerPayments(run, e, i);
+            addToGovernmentCount(run, e, i);
+        },
+        [](RunState& run, uint32_t e, uint32_t i) {
+            governmentAddCashReleaseToTotal(run, e, i);
+            addToGovernmentCount(run, e, i);
+        });
 
     for (uint32_t e : run.t.consumers) settle(run, e, i);
     for (uint32_t e : run.t.producers) settle(run, e, i);

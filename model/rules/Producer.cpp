@@ -3,11 +3,6 @@
 #include "Amounts.h"
 #include "RunState.h"
 
-void producerStartPeriod(RunState& run, uint32_t ei, uint32_t i)
-{
-    startPeriodCommon(run, ei, i);
-}
-
 void producerRatesCountAndPrices(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
@@ -24,12 +19,6 @@ void producerRatesCountAndPrices(RunState& run, uint32_t ei, uint32_t i)
 }
 
 namespace {
-
-bool isProducerPayment(LinkType type)
-{
-    return type == LinkType::ProducerInvestment || type == LinkType::Tax || type == LinkType::StabilityTax ||
-           type == LinkType::Owner;
-}
 
 // The loader cuts cycles of inputs and bounds their expansion, but a model built any
 // other way must still neither overflow the stack nor branch without end: inputs deeper
@@ -64,14 +53,12 @@ void buy(RunState& run, uint32_t index, double money, uint32_t i, int depth, lon
 // A producer's payments are never cut in advance; the settlement scales them if short.
 void producerPayments(RunState& run, uint32_t ei, uint32_t i)
 {
-    const CompiledEntity& e = run.entity(ei);
-    const uint32_t end = e.firstLink + e.linkCount;
-    for (uint32_t j = e.firstLink; j < end; ++j)
-        if (isProducerPayment(run.t.links[j].type)) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
+    const std::span<const uint32_t> payments = run.t.paymentLinks(ei);
+    for (uint32_t j : payments) run.linkAmounts[j] += workOutAmountAndRecordIt(run, j, i);
 
-    for (uint32_t j = e.firstLink; j < end; ++j) {
+    for (uint32_t j : payments) {
         const CompiledLink& link = run.t.links[j];
-        if (link.target == NoIndex || !isProducerPayment(link.type)) continue;
+        if (link.target == NoIndex) continue;
         const PostTo to = link.type == LinkType::ProducerInvestment ? PostTo::InvestmentInput : PostTo::Income;
         post(run, link, j, run.linkAmounts[j], i, to);
     }

@@ -118,18 +118,10 @@ void settle(RunState& run, uint32_t entity, uint32_t i);
 void settleAgain(RunState& run, uint32_t entity, uint32_t i);
 
 // Each kind's phase rules (Consumer.cpp, Producer.cpp, Government.cpp).
-void startPeriodCommon(RunState& run, uint32_t entity, uint32_t i);
 void consumerStartPeriod(RunState& run, uint32_t entity, uint32_t i);
 void consumerPurchases(RunState& run, uint32_t entity, uint32_t i);
-// Asks the memory early for what a consumer's purchases at period i will reach, a step
-// further each time it comes nearer: from far ahead the products its links name and where
-// their sales land, then the makers' Wages, then the wage links' flows and where the wages
-// land. Changes nothing.
-enum class Ahead { Far, Middle, Near };
-void prefetchPurchases(const RunState& run, uint32_t entity, uint32_t i, Ahead distance);
 void consumerPayments(RunState& run, uint32_t entity, uint32_t i);
 void consumerPopulation(RunState& run, uint32_t entity, uint32_t i);
-void producerStartPeriod(RunState& run, uint32_t entity, uint32_t i);
 void producerRatesCountAndPrices(RunState& run, uint32_t entity, uint32_t i);
 void producerPayments(RunState& run, uint32_t entity, uint32_t i);
 void governmentStartPeriod(RunState& run, uint32_t entity, uint32_t i);

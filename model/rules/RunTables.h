@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,15 +73,20 @@ struct LinkInfo {
     std::string name;
 };
 
+// What a purchase reads of a product, which may lie anywhere in the model, kept together;
+// its name and starting numbers are apart in ProductInfo.
 struct CompiledProduct {
     uint32_t maker = 0;
     uint32_t wageLink = NoIndex;  // resolved wage link, else none
     uint32_t firstInput = 0, inputCount = 0;
-    // What a purchase posts the wages to, held here so that a purchase, which lands on a
-    // product anywhere in the model, need not look the wage link up as well: the wage
-    // link as compiled, and its owner's Wages column.
+    // What a purchase posts the wages to, held here so that a purchase need not look the
+    // wage link up as well: the wage link as compiled, and its owner's Wages column.
     uint32_t wagesColumn = 0;
     CompiledLink wages;
+};
+
+// What the periods never read of a product.
+struct ProductInfo {
     ProductStart start;
     std::string name;
 };
@@ -119,6 +125,29 @@ struct GivenColumn {
     const double* values = nullptr;  // the ResultSeries' or loaded flow's own values
 };
 
+// The links an owner of the kind pays along in its payment phase: a consumer's tax,
+// stability tax and investment; a producer's investment, tax, stability tax and owner's
+// share; a government's welfare and stability payments (at its start of period).
+inline bool paysAlong(EntityKind owner, LinkType type)
+{
+    switch (owner) {
+    case EntityKind::Consumer:
+        return type == LinkType::Tax || type == LinkType::StabilityTax || type == LinkType::ConsumerInvestment;
+    case EntityKind::Producer:
+        return type == LinkType::ProducerInvestment || type == LinkType::Tax || type == LinkType::StabilityTax ||
+               type == LinkType::Owner;
+    case EntityKind::Government: return type == LinkType::Welfare || type == LinkType::StabilityPayment;
+    }
+    return false;
+}
+
+// An entity's links that its phases act on, in its own order, as a range of
+// CompiledTables::actingLinks: a consumer's products links first to payments - 1, then
+// the links it pays along up to end - 1.
+struct ActingLinks {
+    uint32_t first = 0, payments = 0, end = 0;
+};
+
 struct CompiledTables {
     CompiledTables() = default;
     CompiledTables(const CompiledTables&) = delete;  // givenColumns point into it
@@ -129,9 +158,21 @@ struct CompiledTables {
     std::vector<CompiledLink> links;       // by owner, in each owner's order
     std::vector<LinkInfo> linkInfo;        // per link
     std::vector<CompiledProduct> products;
+    std::vector<ProductInfo> productInfo;  // per product
     std::vector<CompiledInput> inputs;
+    // Link indices, entity by entity: the phases run along these rather than asking every
+    // link its type.
+    std::vector<uint32_t> actingLinks;
+    std::vector<ActingLinks> acting;  // per entity
     // Phase order: the registries' entries, in registry order.
     std::vector<uint32_t> consumers, producers, governments;
+    // The same order as runs of entities of one kind, so that a phase calls each kind's
+    // rule without asking every entity its kind.
+    struct KindRun {
+        EntityKind kind;
+        std::vector<uint32_t> entities;
+    };
+    std::vector<KindRun> phaseOrder;
     // The totals: per government (in name order) its consumers then its producers.
     struct Economy {
         uint32_t government;
@@ -165,6 +206,16 @@ struct CompiledTables {
         const KeyColumns& k = keyColumns[static_cast<std::size_t>(key)];
         const uint32_t offset = entity - k.first;
         return offset < k.count ? k.base + offset : scratchColumn;
+    }
+    std::span<const uint32_t> productsLinks(uint32_t entity) const
+    {
+        const ActingLinks& a = acting[entity];
+        return {actingLinks.data() + a.first, a.payments - a.first};
+    }
+    std::span<const uint32_t> paymentLinks(uint32_t entity) const
+    {
+        const ActingLinks& a = acting[entity];
+        return {actingLinks.data() + a.payments, a.end - a.payments};
     }
     bool touches(uint32_t entity, SeriesKey key) const
     {

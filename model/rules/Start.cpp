@@ -76,7 +76,7 @@ uint32_t findProduct(const CompiledTables& t, uint32_t e, const std::string& nam
 {
     const CompiledEntity& c = t.entities[e];
     for (uint32_t k = c.firstProduct; k < c.firstProduct + c.productCount; ++k)
-        if (t.products[k].name == name) return k;
+        if (t.productInfo[k].name == name) return k;
     return NoIndex;
 }
 
@@ -224,7 +224,7 @@ RunState::RunState(const CompiledTables& tables, const RunOverrides& overrides, 
     linkStart.reserve(t.links.size());
     for (const LinkInfo& l : t.linkInfo) linkStart.push_back(l.start);
     products.reserve(t.products.size());
-    for (const CompiledProduct& p : t.products) products.push_back({p.start.UnitPrice, p.start.WageRate, p.start.LabourRate, 0, 0});
+    for (const ProductInfo& p : t.productInfo) products.push_back({p.start.UnitPrice, p.start.WageRate, p.start.LabourRate, 0, 0});
     inputRatio.reserve(t.inputs.size());
     for (const CompiledInput& input : t.inputs) inputRatio.push_back(input.ProductRatio);
     applyStarts(t, overrides, &entityStart, &linkStart, &products, &inputRatio);
