@@ -6,6 +6,8 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <future>
 #include <stdexcept>
@@ -274,6 +276,18 @@ void completeCopies(const RunState& run, ResultCopies& c, std::size_t rows)
 
 constexpr std::size_t batch = 8;
 
+// Whether `values` are `length` long and hold `given`, then zeros: what a series no rule
+// touches ends a run with. Compared bit for bit, as a write would leave them.
+bool holdsStartingValues(const std::vector<double>& values, const std::vector<double>& given, std::size_t length)
+{
+    if (values.size() != length) return false;
+    const std::size_t fromGiven = std::min(length, given.size());
+    if (fromGiven > 0 && std::memcmp(values.data(), given.data(), fromGiven * sizeof(double)) != 0) return false;
+    for (std::size_t k = fromGiven; k < length; ++k)
+        if (std::bit_cast<uint64_t>(values[k]) != 0) return false;
+    return true;
+}
+
 // Where the results of entities begin to end - 1 go: each series the run fills, made where
 // the entity has none yet, and each series an earlier run made that this one leaves as
 // loaded.
@@ -346,10 +360,14 @@ void writeEntities(const RunState& run, ResultCopies& c, std::size_t begin, std:
                 continue;
             }
             if (s->column == NoIndex) {
+                // What it starts with, which the last run most likely left there already:
+                // reading it costs less than writing it again.
                 bool exists = false;
                 const std::size_t length = finalLength(*s, n, exists);
-                series.Values.resize(length);
-                finalValues(run, *s, length, series.Values.data());
+                if (!holdsStartingValues(series.Values, s->values, length)) {
+                    series.Values.resize(length);
+                    finalValues(run, *s, length, series.Values.data());
+                }
             } else {
                 series.Values.swap(c.values[d++]);
             }

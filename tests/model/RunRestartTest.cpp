@@ -308,6 +308,14 @@ TEST(DocumentRun, theSeriesStillHoldTheResultsAfterTheModelChangesOrChangesHands
     buildLargeEconomy(economy);
     economy.runSimulation();
     economy.runSimulation();
+    // A series no rule touches, changed between runs, goes back to what it starts with.
+    std::vector<double>& untouched = economy.consumers.at("G0").at("C1").Data.Series.at("PrePurchase").Values;
+    ASSERT_EQ(untouched.size(), 70u);
+    untouched[3] = 7;
+    untouched.push_back(1);
+    economy.runSimulation();
+    expectSeriesHoldWhatARunReadsOut(economy);
+    EXPECT_EQ(untouched, std::vector<double>(70, 0.0));
 
     // One period: the series the rules make from period 1 on are left as loaded.
     economy.DataYears = 0.5;
