@@ -5,17 +5,16 @@
 
 #include <cmath>
 
-void consumerStartPeriod(RunState& run, uint32_t ei, uint32_t i)
+void consumerStartPeriod(RunState& run, uint32_t ei, uint32_t)
 {
     const CompiledEntity& e = run.entity(ei);
-    const uint32_t p = i - 1;
     // The basket is priced at the previous period, before anything is bought in this one.
     for (uint32_t j : run.t.productsLinks(ei)) {
         const CompiledLink& link = run.t.links[j];
         if (link.product == NoIndex) continue;
         const double u = run.products[link.product].UnitPrice;
-        run.of(e, SeriesKey::Price, p) += u;
-        run.of(e, SeriesKey::MaxExpense, p) += u * run.of(e, SeriesKey::Count, p);
+        run.before(e, SeriesKey::Price) += u;
+        run.before(e, SeriesKey::MaxExpense) += u * run.before(e, SeriesKey::Count);
     }
 }
 
@@ -34,35 +33,35 @@ double planPurchases(RunState& run, uint32_t ei, uint32_t i)
 }
 
 // A consumer with nothing to buy (no price, nothing planned) buys no baskets.
-double basketsBought(RunState& run, const CompiledEntity& e, double spent, uint32_t p)
+double basketsBought(RunState& run, const CompiledEntity& e, double spent)
 {
-    double baskets = spent / run.of(e, SeriesKey::Price, p);
+    double baskets = spent / run.before(e, SeriesKey::Price);
     if (std::isnan(baskets)) baskets = 0;
-    const double count = run.of(e, SeriesKey::Count, p);
+    const double count = run.before(e, SeriesKey::Count);
     if (baskets > count) baskets = count;
     if (baskets < 0) baskets = 0;
     return baskets;
 }
 
-void recordSales(RunState& run, uint32_t ei, double r, uint32_t i)
+void recordSales(RunState& run, uint32_t ei, double r)
 {
     for (uint32_t j : run.t.productsLinks(ei)) {
         const CompiledLink& link = run.t.links[j];
         if (link.product == NoIndex) continue;
         const double price = run.products[link.product].UnitPrice;
         if (price == 0) continue;
-        run.at(link.salesCountColumn, i) += r * run.linkAmounts[j] / price;
+        run.rowNow[link.salesCountColumn] += r * run.linkAmounts[j] / price;
     }
 }
 
-void payForProducts(RunState& run, uint32_t ei, double r, uint32_t i)
+void payForProducts(RunState& run, uint32_t ei, double r)
 {
     for (uint32_t j : run.t.productsLinks(ei)) {
         const CompiledLink& link = run.t.links[j];
         if (link.product == NoIndex) continue;
         const double v = r * run.linkAmounts[j];
-        post(run, link, j, v, i, PostTo::Income);
-        purchaseProduct(run, link.product, v, i);
+        post(run, link, v, PostTo::Income);
+        purchaseProduct(run, link.product, v);
     }
 }
 
@@ -71,29 +70,27 @@ void payForProducts(RunState& run, uint32_t ei, double r, uint32_t i)
 void consumerPurchases(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
-    const uint32_t p = i - 1;
 
     double planned = planPurchases(run, ei, i);
     // Income already holds what earlier entities of this period paid, such as wages for
     // their purchases, so registry order shapes what a consumer can afford.
-    const double expenses = run.of(e, SeriesKey::Expenses, i) + planned;
-    const double available = run.of(e, SeriesKey::Balance, p) + run.of(e, SeriesKey::Income, i);
+    const double expenses = run.now(e, SeriesKey::Expenses) + planned;
+    const double available = run.before(e, SeriesKey::Balance) + run.now(e, SeriesKey::Income);
     double r = 1;
     if (expenses != 0 && expenses > available) {
         r = available / expenses;
         planned = available;
     }
 
-    const double baskets = basketsBought(run, e, planned, p);
-    recordSales(run, ei, r, i);
-    run.of(e, SeriesKey::ProductsPurchased, i) += baskets;
-    payForProducts(run, ei, r, i);
+    const double baskets = basketsBought(run, e, planned);
+    recordSales(run, ei, r);
+    run.now(e, SeriesKey::ProductsPurchased) += baskets;
+    payForProducts(run, ei, r);
 }
 
 void consumerPayments(RunState& run, uint32_t ei, uint32_t i)
 {
     const CompiledEntity& e = run.entity(ei);
-    const uint32_t p = i - 1;
     const std::span<const uint32_t> payments = run.t.paymentLinks(ei);
 
     // No one of these amounts reads what another writes, so they are worked out in link order.
@@ -101,8 +98,8 @@ void consumerPayments(RunState& run, uint32_t ei, uint32_t i)
 
     // Only what was already posted counts against the money: the amounts just worked
     // out are scaled by the purchases' shortfall, not by their own.
-    const double expenses = run.of(e, SeriesKey::Expenses, i);
-    const double available = run.of(e, SeriesKey::Balance, p) + run.of(e, SeriesKey::Income, i);
+    const double expenses = run.now(e, SeriesKey::Expenses);
+    const double available = run.before(e, SeriesKey::Balance) + run.now(e, SeriesKey::Income);
     double r = 1;
     if (expenses != 0 && expenses > available) r = available / expenses;
 
@@ -110,15 +107,14 @@ void consumerPayments(RunState& run, uint32_t ei, uint32_t i)
         const CompiledLink& link = run.t.links[j];
         if (link.target == NoIndex) continue;
         const double v = r * run.linkAmounts[j];
-        post(run, link, j, v, i, link.type == LinkType::ConsumerInvestment ? PostTo::InvestmentInput : PostTo::Income);
+        post(run, link, v, link.type == LinkType::ConsumerInvestment ? PostTo::InvestmentInput : PostTo::Income);
     }
 }
 
-void consumerPopulation(RunState& run, uint32_t ei, uint32_t i)
+void consumerPopulation(RunState& run, uint32_t ei, uint32_t)
 {
     const CompiledEntity& e = run.entity(ei);
-    const uint32_t p = i - 1;
-    const double count = run.of(e, SeriesKey::Count, p) + run.of(e, SeriesKey::PopulationGrowth, p);
-    run.of(e, SeriesKey::Count, i) = count;
-    run.of(e, SeriesKey::Distress, i) = count != 0 ? 1 - run.of(e, SeriesKey::ProductsPurchased, i) / count : 0;
+    const double count = run.before(e, SeriesKey::Count) + run.before(e, SeriesKey::PopulationGrowth);
+    run.now(e, SeriesKey::Count) = count;
+    run.now(e, SeriesKey::Distress) = count != 0 ? 1 - run.now(e, SeriesKey::ProductsPurchased) / count : 0;
 }

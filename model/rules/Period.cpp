@@ -119,6 +119,8 @@ void totalEconomies(RunState& run, uint32_t i)
 
 void simulatePeriod(RunState& run, uint32_t i)
 {
+    run.rowNow = run.row(i);
+    run.rowBefore = run.row(i - 1);
     carryRates(run, i);
 
     // Start of period: no link has asked for anything yet.

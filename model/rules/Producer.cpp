@@ -3,14 +3,13 @@
 #include "Amounts.h"
 #include "RunState.h"
 
-void producerRatesCountAndPrices(RunState& run, uint32_t ei, uint32_t i)
+void producerRatesCountAndPrices(RunState& run, uint32_t ei, uint32_t)
 {
     const CompiledEntity& e = run.entity(ei);
-    const uint32_t p = i - 1;
-    const double margin = run.of(e, SeriesKey::ProfitMargin, p);
+    const double margin = run.before(e, SeriesKey::ProfitMargin);
     // Unlike consumers, producers grow by this period's growth.
-    run.of(e, SeriesKey::Count, i) = run.of(e, SeriesKey::Count, p) + run.of(e, SeriesKey::PopulationGrowth, i);
-    const double inflation = run.of(e, SeriesKey::Inflation, i);
+    run.now(e, SeriesKey::Count) = run.before(e, SeriesKey::Count) + run.now(e, SeriesKey::PopulationGrowth);
+    const double inflation = run.now(e, SeriesKey::Inflation);
     for (uint32_t k = e.firstProduct; k < e.firstProduct + e.productCount; ++k) {
         ProductState& product = run.products[k];
         product.UnitPrice = product.UnitPrice * (1 + inflation);
@@ -26,7 +25,7 @@ namespace {
 constexpr int maxInputDepth = 64;
 constexpr long maxPurchases = 1L << 17;  // above the reader's bound, so a loaded model is always bought whole
 
-void buy(RunState& run, uint32_t index, double money, uint32_t i, int depth, long& budget)
+void buy(RunState& run, uint32_t index, double money, int depth, long& budget)
 {
     --budget;
     const CompiledProduct& compiled = run.t.products[index];
@@ -37,14 +36,14 @@ void buy(RunState& run, uint32_t index, double money, uint32_t i, int depth, lon
     product.LabourUnits = product.SoldUnits * product.LabourRate;
     const double wages = product.LabourUnits * product.UnitPrice * product.WageRate;
     if (compiled.wageLink != NoIndex) {
-        post(run, compiled.wages, compiled.wageLink, wages, i, PostTo::Income);
-        run.at(compiled.wagesColumn, i) += wages;
+        post(run, compiled.wages, wages, PostTo::Income);
+        run.rowNow[compiled.wagesColumn] += wages;
     }
     if (depth + 1 >= maxInputDepth) return;
     for (uint32_t k = compiled.firstInput; k < compiled.firstInput + compiled.inputCount; ++k) {
         if (budget <= 0) return;
         const CompiledInput& input = run.t.inputs[k];
-        if (input.product != NoIndex) buy(run, input.product, money * run.inputRatio[k], i, depth + 1, budget);
+        if (input.product != NoIndex) buy(run, input.product, money * run.inputRatio[k], depth + 1, budget);
     }
 }
 
@@ -60,14 +59,14 @@ void producerPayments(RunState& run, uint32_t ei, uint32_t i)
         const CompiledLink& link = run.t.links[j];
         if (link.target == NoIndex) continue;
         const PostTo to = link.type == LinkType::ProducerInvestment ? PostTo::InvestmentInput : PostTo::Income;
-        post(run, link, j, run.linkAmounts[j], i, to);
+        post(run, link, run.linkAmounts[j], to);
     }
 }
 
 // Records a purchase worth `money`: pays the wages through the wage link and buys the
 // inputs in turn.
-void purchaseProduct(RunState& run, uint32_t product, double money, uint32_t i)
+void purchaseProduct(RunState& run, uint32_t product, double money)
 {
     long budget = maxPurchases;
-    buy(run, product, money, i, 0, budget);
+    buy(run, product, money, 0, budget);
 }

@@ -69,14 +69,23 @@ struct RunState {
     double maxTotalCash = 0;
     double scale = 1;
 
+    // Period i's row and the row before it while period i runs: set as it starts, since
+    // its rules read and write nothing else.
+    double* rowNow = nullptr;
+    double* rowBefore = nullptr;
+
     double* row(std::size_t k) const { return values + (k & rowMask) * width; }
     bool keepsEveryRow() const { return rowMask == SIZE_MAX; }
     double& at(uint32_t column, std::size_t k) { return row(k)[column]; }
     double at(uint32_t column, std::size_t k) const { return row(k)[column]; }
-    double& of(const CompiledEntity& e, SeriesKey key, std::size_t k)
+    uint32_t columnOf(const CompiledEntity& e, SeriesKey key) const
     {
-        return at(t.columnOf(static_cast<uint32_t>(&e - t.entities.data()), key), k);
+        return t.columnOf(static_cast<uint32_t>(&e - t.entities.data()), key);
     }
+    double& of(const CompiledEntity& e, SeriesKey key, std::size_t k) { return at(columnOf(e, key), k); }
+    // The entity's value of the key at the period running, and at the one before.
+    double& now(const CompiledEntity& e, SeriesKey key) { return rowNow[columnOf(e, key)]; }
+    double& before(const CompiledEntity& e, SeriesKey key) { return rowBefore[columnOf(e, key)]; }
     const CompiledEntity& entity(uint32_t index) const { return t.entities[index]; }
 
     // The column's values at rows 0 to length - 1 (length <= n) into out[0..], of rows not
@@ -105,15 +114,14 @@ void findScale(RunState& run, const ResultCopies& copies);
 enum class PostTo { Income, InvestmentInput };
 // A payment along the link: its flow, the owner's expenses, the target's income or
 // investment input. Inline: a period makes several per entity.
-inline void post(RunState& run, const CompiledLink& link, uint32_t linkIndex, double v, uint32_t i, PostTo to)
+inline void post(RunState& run, const CompiledLink& link, double v, PostTo to)
 {
-    (void)linkIndex;
-    double* row = run.row(i);
+    double* row = run.rowNow;
     row[link.flowColumn] += v;
     row[link.expensesColumn] += v;
     row[to == PostTo::Income ? link.incomeColumn : link.investmentInputColumn] += v;
 }
-void purchaseProduct(RunState& run, uint32_t product, double money, uint32_t i);
+void purchaseProduct(RunState& run, uint32_t product, double money);
 void settle(RunState& run, uint32_t entity, uint32_t i);
 void settleAgain(RunState& run, uint32_t entity, uint32_t i);
 

@@ -9,29 +9,28 @@ void settle(RunState& run, uint32_t ei, uint32_t i)
     if (i == 0) return;
     using K = SeriesKey;
     const CompiledEntity& e = run.entity(ei);
-    const uint32_t p = i - 1;
-    const double inflow = run.of(e, K::InvestmentInput, i) + run.of(e, K::Income, i) + run.of(e, K::WelfareInput, i);
-    const double available = run.of(e, K::Balance, p) + inflow;
-    const double expenses = run.of(e, K::Expenses, i);
+    const double inflow = run.now(e, K::InvestmentInput) + run.now(e, K::Income) + run.now(e, K::WelfareInput);
+    const double available = run.before(e, K::Balance) + inflow;
+    const double expenses = run.now(e, K::Expenses);
     const uint32_t end = e.firstLink + e.linkCount;
 
-    if (e.kind == EntityKind::Government && run.of(e, K::StabilityPercent, p) / 100 > 0) {
-        run.of(e, K::CashRelease, i) = expenses - inflow;
-        run.of(e, K::Balance, i) = 0;
+    if (e.kind == EntityKind::Government && run.before(e, K::StabilityPercent) / 100 > 0) {
+        run.now(e, K::CashRelease) = expenses - inflow;
+        run.now(e, K::Balance) = 0;
         run.settledInFullAt[ei] = 0;
     } else {
         double h = 1;
         if (expenses != 0 && expenses > available) h = available / expenses;
         // Scaling by 1 changes no value, not even a NaN's, so the common case skips it.
         if (h != 1)
-            for (uint32_t j = e.firstLink; j < end; ++j) run.at(run.t.links[j].flowColumn, i) *= h;
-        run.of(e, K::Balance, i) = available - h * expenses;
+            for (uint32_t j = e.firstLink; j < end; ++j) run.rowNow[run.t.links[j].flowColumn] *= h;
+        run.now(e, K::Balance) = available - h * expenses;
         run.settledInFullAt[ei] = h == 1 ? i : 0;
     }
 
     if (!run.hasConstantFlows[ei]) return;
     for (uint32_t j = e.firstLink; j < end; ++j)
-        if (run.linkStart[j].UseConstant) run.at(run.t.links[j].flowColumn, i) = run.linkStart[j].LinkValue;
+        if (run.linkStart[j].UseConstant) run.rowNow[run.t.links[j].flowColumn] = run.linkStart[j].LinkValue;
 }
 
 // settle once more in the same period, after other entities' settlements, which change
