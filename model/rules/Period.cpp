@@ -128,9 +128,11 @@ void simulatePeriod(RunState& run, uint32_t i)
     eachInPhaseOrder(run, i, consumerStartPeriod, NoRule{}, governmentStartPeriod,
                      [](const RunState& run, uint32_t e, uint32_t i, Ahead d) { prefetchStartPeriod(run, e, i, d); });
 
+    // Purchases.
     eachInPhaseOrder(run, i, consumerPurchases, NoRule{}, NoRule{},
                      [](const RunState& run, uint32_t e, uint32_t i, Ahead d) { prefetchPurchases(run, e, i, d); });
 
+    // Payments and prices.
     eachInPhaseOrder(run, i, consumerPayments, producerRatesCountAndPrices, NoRule{});
 
     // Population, producer payments and cash release; a consumer's heads count toward its
@@ -150,6 +152,7 @@ void simulatePeriod(RunState& run, uint32_t i)
             addToGovernmentCount(run, e, i);
         });
 
+    // Settlement of the consumers' and producers' registries, then the totals.
     for (uint32_t e : run.t.consumers) settle(run, e, i);
     for (uint32_t e : run.t.producers) settle(run, e, i);
 
