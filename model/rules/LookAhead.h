@@ -7,15 +7,32 @@
 
 #include "RunState.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 // From far ahead what the step after reads to find the next, then nearer what it leads to.
 enum class Ahead { Far, Middle, Near };
 
+#if defined(__x86_64__)
+// Whether the processor has PREFETCHW (an older one may not know the instruction).
+inline const bool hasPrefetchToWrite = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW) != 0;
+}();
+#endif
+
 // Asks for the line as one about to be written: a plain prefetch of a line another
 // processor last wrote (the row was made ready there) would leave the write to ask again.
+// The build targets processors in general, for which the compiler makes a plain prefetch
+// of __builtin_prefetch(p, 1).
 inline void prefetchToWrite(const double* p)
 {
 #if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(p)));
+    if (hasPrefetchToWrite)
+        asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(p)));
+    else
+        __builtin_prefetch(p);
 #else
     __builtin_prefetch(p, 1);
 #endif
