@@ -18,7 +18,7 @@ inline double productsAmount(RunState& run, const CompiledLink& link, const Comp
     return run.before(s, K::Count) * run.products[link.product].UnitPrice;
 }
 
-inline double taxAmount(RunState& run, const CompiledLink& link, const CompiledEntity& s)
+[[gnu::always_inline]] inline double taxAmount(RunState& run, const CompiledLink& link, const CompiledEntity& s)
 {
     double amount = 0;
     if (link.ownerKind == EntityKind::Consumer)

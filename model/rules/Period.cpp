@@ -84,7 +84,7 @@ void carryRates(RunState& run, uint32_t i)
 // A government's count is the sum of its consumers' counts: the first consumer of a
 // government in a period sets it, the others add to it. A consumer naming no government
 // counts nowhere.
-void addToGovernmentCount(RunState& run, uint32_t consumer, uint32_t i)
+[[gnu::always_inline]] inline void addToGovernmentCount(RunState& run, uint32_t consumer, uint32_t i)
 {
     const uint32_t g = run.entity(consumer).countsToward;
     if (g == NoIndex) return;

@@ -234,10 +234,12 @@ void planCopies(const RunState& run, ResultCopies& c, std::size_t rows)
     c.values.resize(c.copies.size());
 
     // Past the rows the run gives: what the series or flow starts with.
+    c.valuesHeld = 0;
     for (std::size_t d = 0; d < c.copies.size(); ++d) {
         const ResultCopies::Copy& copy = c.copies[d];
         std::vector<double>& v = c.values[d];
         v.resize(copy.length);
+        c.valuesHeld += copy.length;
         if (rows < v.size()) run.startingValues(copy.column, *copy.given, rows, v.size(), v.data());
     }
     c.targets.resize(c.copies.size());
@@ -397,9 +399,7 @@ void writeEntities(const RunState& run, ResultCopies& c, std::size_t begin, std:
 
 std::size_t ResultCopies::bytes() const
 {
-    std::size_t total = 0;
-    for (const std::vector<double>& v : values) total += v.capacity() * sizeof(double);
-    return total;
+    return valuesHeld * sizeof(double);
 }
 
 std::future<void> planCopiesMeanwhile(const RunState& run, ResultCopies& copies)

@@ -57,6 +57,9 @@ struct ResultCopies {
     std::size_t rows = 0;        // the rows they take from the run; after them, starting values
     std::size_t rowsCopied = 0;  // rows 0 to rowsCopied - 1 are in
 
+    // The values the copies were last sized for, which the next run sizes them for again:
+    // counted as they are sized rather than asked of every vector afterwards.
+    std::size_t valuesHeld = 0;
     std::size_t bytes() const;
 };
 
