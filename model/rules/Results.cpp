@@ -6,7 +6,6 @@
 #include "TalvorEconomy.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <cstdint>
 #include <future>
@@ -278,26 +277,16 @@ void completeCopies(const RunState& run, ResultCopies& c, std::size_t rows)
 
 constexpr std::size_t batch = 8;
 
-// Whether `values` are `length` long and hold `given`, then zeros: what a series no rule
-// touches ends a run with. Compared bit for bit, as a write would leave them.
-bool holdsStartingValues(const std::vector<double>& values, const std::vector<double>& given, std::size_t length)
-{
-    if (values.size() != length) return false;
-    const std::size_t fromGiven = std::min(length, given.size());
-    if (fromGiven > 0 && std::memcmp(values.data(), given.data(), fromGiven * sizeof(double)) != 0) return false;
-    for (std::size_t k = fromGiven; k < length; ++k)
-        if (std::bit_cast<uint64_t>(values[k]) != 0) return false;
-    return true;
-}
-
-// Where the results of entities begin to end - 1 go: each series the run fills, made where
-// the entity has none yet, and each series an earlier run made that this one leaves as
-// loaded.
-void findDestinations(const RunState& run, ResultCopies& c, std::size_t begin, std::size_t end)
+// Where the results go in the economy: each series the run fills, made where the entity
+// has none yet, and each series an earlier run made that this one leaves as loaded.
+void findDestinations(const RunState& run, ResultCopies& c, TalvorEconomy& economy)
 {
     const CompiledTables& t = run.t;
     const std::size_t n = static_cast<std::size_t>(run.n);
-    for (std::size_t ei = begin; ei < end; ++ei) {
+    c.entities = entitiesOf(economy, t.entities.size());
+    c.destinations.clear();
+    c.firstDestination.assign(t.entities.size() + 1, 0);
+    for (std::size_t ei = 0; ei < t.entities.size(); ++ei) {
         auto& all = c.entities[ei]->Data.Series;
         std::vector<ResultCopies::Destination>& found = c.destinations;
         auto known = all.begin();
@@ -340,6 +329,7 @@ void writeEntities(const RunState& run, ResultCopies& c, std::size_t begin, std:
     constexpr std::size_t ahead = 8;
     const std::size_t last = c.firstDestination[end];
     std::size_t d = c.firstCopy[begin];
+    std::vector<double> startingValues;
     for (std::size_t ei = begin; ei < end; ++ei) {
         TalvorEntity& e = *c.entities[ei];
         if (e.Links.size() != t.entities[ei].linkCount)
@@ -363,13 +353,13 @@ void writeEntities(const RunState& run, ResultCopies& c, std::size_t begin, std:
             }
             if (s->column == NoIndex) {
                 // What it starts with, which the last run most likely left there already:
-                // reading it costs less than writing it again.
+                // comparing costs less than writing it again. Bit for bit, as a write would.
                 bool exists = false;
-                const std::size_t length = finalLength(*s, n, exists);
-                if (!holdsStartingValues(series.Values, s->values, length)) {
-                    series.Values.resize(length);
-                    finalValues(run, *s, length, series.Values.data());
-                }
+                startingValues.resize(finalLength(*s, n, exists));
+                finalValues(run, *s, startingValues.size(), startingValues.data());
+                if (series.Values.size() != startingValues.size() ||
+                    std::memcmp(series.Values.data(), startingValues.data(), startingValues.size() * sizeof(double)) != 0)
+                    series.Values = startingValues;
             } else {
                 series.Values.swap(c.values[d++]);
             }
@@ -571,10 +561,7 @@ void writeResults(const RunState& run, ResultCopies& copies, TalvorEconomy& econ
     // The copies are spent whatever happens next.
     copies.planned = nullptr;
     if (copies.boundTo != &economy) {
-        copies.entities = entitiesOf(economy, t.entities.size());
-        copies.destinations.clear();
-        copies.firstDestination.assign(t.entities.size() + 1, 0);
-        findDestinations(run, copies, 0, t.entities.size());
+        findDestinations(run, copies, economy);
         copies.boundTo = &economy;
     }
     const std::size_t count = t.entities.size();
