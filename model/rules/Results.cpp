@@ -358,7 +358,8 @@ void writeEntities(const RunState& run, ResultCopies& c, std::size_t begin, std:
                 startingValues.resize(finalLength(*s, n, exists));
                 finalValues(run, *s, startingValues.size(), startingValues.data());
                 if (series.Values.size() != startingValues.size() ||
-                    std::memcmp(series.Values.data(), startingValues.data(), startingValues.size() * sizeof(double)) != 0)
+                    (!startingValues.empty() &&
+                     std::memcmp(series.Values.data(), startingValues.data(), startingValues.size() * sizeof(double)) != 0))
                     series.Values = startingValues;
             } else {
                 series.Values.swap(c.values[d++]);
